@@ -1,0 +1,82 @@
+#pragma once
+// The console a program draws and reads keys through: the screen model, and behind small interfaces the
+// display that mirrors it, the keyboard and the speaker. Programs get fakes of the three in unit tests.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/console_model.h"
+
+namespace station {
+
+// Shows the model on the real screen. `show` sends what changed since the last call.
+class Display {
+public:
+  virtual ~Display() = default;
+  virtual void show(ConsoleModel& model) = 0;
+  // Gives the terminal back (normal mode, whole-screen scrolling, colours reset, cursor shown) and takes it again.
+  virtual void release() = 0;
+  virtual void retake() = 0;
+};
+
+class Keyboard {
+public:
+  virtual ~Keyboard() = default;
+  // "" when no key is waiting, one character, or character 0 and a scan code. Never waits.
+  virtual std::string pollKey() = 0;
+  // Gives up the processor until a key is waiting or `milliseconds` have passed.
+  virtual void waitForKeyOrTimeout(int milliseconds) = 0;
+  // True once standard input has ended (not a terminal): waits for a key return at once from then on.
+  virtual bool inputEnded() const = 0;
+  // Empties the type-ahead buffer.
+  virtual void discardTypeAhead() = 0;
+};
+
+class Speaker {
+public:
+  virtual ~Speaker() = default;
+  // Starts a tone once the one before it has ended; returns at once. One unit is about 56.6 ms.
+  // Values out of range are "Illegal function call".
+  virtual void playTone(double frequency, double duration) = 0;
+  // Waits for any tone to end, then sounds the console bell.
+  virtual void ringBell() = 0;
+};
+
+class Console {
+public:
+  Console(Display& display, Keyboard& keyboard, Speaker& speaker);
+
+  ConsoleModel& screen() { return screen_; }
+  Display& display() { return display_; }
+  Keyboard& keyboard() { return keyboard_; }
+  Speaker& speaker() { return speaker_; }
+
+  // The program hands over the processor at these moments, so the display is brought up to date first.
+  std::string pollKey();
+  // Polls until a key comes; returns a key no command uses once standard input has ended.
+  std::string waitForAnyKey();
+  // Gives up the processor until a key is waiting or `milliseconds` (at most 20) have passed.
+  void idle(int milliseconds);
+  void playTone(double frequency, double duration) { speaker_.playTone(frequency, duration); }
+  void ringBell();
+  // Brings the display up to date (end of program, before a command processor).
+  void present();
+
+private:
+  ConsoleModel screen_;
+  Display& display_;
+  Keyboard& keyboard_;
+  Speaker& speaker_;
+};
+
+// The console of a real run: the terminal when standard output is one, plain output otherwise; keys from the
+// terminal in raw mode or bytes from standard input; tones where SPEAKER says.
+struct SystemConsole {
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Speaker> speaker;
+};
+SystemConsole openSystemConsole();
+
+} // namespace station

@@ -1,0 +1,20 @@
+#pragma once
+// The standard error stop: the message line on the console, every channel closed, the key wait when the
+// console is attended.
+
+#include <string>
+
+#include "common/console.h"
+#include "common/failure.h"
+#include "common/files.h"
+
+namespace station {
+
+// "<message> in module <name> at address SSSS:OOOO".
+std::string errorStopLine(const Failure& failure, std::string_view moduleName);
+
+// `attended`: standard input and output are both the terminal.
+void errorStop(const Failure& failure, std::string_view moduleName, Console& console, Channels& channels,
+               bool attended);
+
+} // namespace station
