@@ -2,7 +2,9 @@
 // The serial port the guard talks to its TNC through: the port specification text, the settings made of it,
 // and the open port behind a small interface so unit tests hand the guard a fake.
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +67,16 @@ class SystemSerialDevices final : public SerialDevices {
 public:
   std::unique_ptr<SerialPort> open(const PortSettings& settings) override;
 };
+
+// One character taken from the bytes the kernel delivers with line errors marked (PARMRK): FF FF is the data
+// byte FF, FF 00 x a parity or framing error or a break.
+struct ReceivedByte {
+  unsigned char value = 0;
+  bool lineError = false;
+  std::size_t length = 1; // bytes of the input it took
+};
+// The character at the start of `raw`; nothing while `raw` holds no whole character yet.
+std::optional<ReceivedByte> takeMarkedByte(std::string_view raw);
 
 // Opens a port from its specification with its options (parsePortSpec, then the device).
 std::unique_ptr<SerialPort> openSerialPort(SerialDevices& devices, std::string_view specWithOptions);
