@@ -13,8 +13,13 @@ std::string numberText(float value);
 std::string numberText(double value);
 std::string numberText(int16_t value);
 std::string numberText(int32_t value);
+// A real in exponent form with at most `digitLimit` significant digits, "-" in front of a negative value and
+// nothing in front of others: "1.234568E+08" (the text after "%" when a value overflows its digit field).
+std::string exponentText(double value, int digitLimit);
 
-// The leading-number rule: the number at the start of the text, 0 when there is none.
+// The leading-number rule: the number at the start of the text, 0 when there is none. "&H" and "&O" numbers are
+// read as non-negative whole numbers. Values beyond the range of a double are clamped to the largest double (or
+// read as 0 when too small), so the result is always finite.
 double numberValue(std::string_view text);
 
 // Whole numbers from reals: halves to even (the ordinary rounding), and halves away from zero (digit fields).
