@@ -1,0 +1,41 @@
+#pragma once
+// Runs a program of the suite (or any program) as its own process for an end-to-end test: in a station
+// directory, with extra environment variables, bytes on standard input, optionally under libfaketime, killed
+// when it outlives its deadline.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace station::test {
+
+// The path of a built program: STATION_BIN_DIR/name ("zav", "drim", ...).
+std::filesystem::path programPath(std::string_view name);
+
+struct ProcessOptions {
+  std::filesystem::path directory;    // the current directory of the run; empty: the test's own
+  std::vector<std::string> arguments; // after the program name
+  // Set (name, value) or, with no value, removed from the inherited environment.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  std::string input;                    // standard input; it ends after these bytes
+  std::optional<std::string> fakeStart; // runs under `faketime` from this local time ("2026-12-20 10:00:00")
+  bool freezeClock = false;             // with fakeStart: the clock stands still (monotonic time still runs)
+  std::chrono::milliseconds deadline{10'000};
+};
+
+struct ProcessResult {
+  std::string output;      // everything written to standard output
+  std::string errorOutput; // everything written to standard error
+  int exitStatus = -1;     // -1 when it ended by a signal
+  int signal = 0;          // the signal that ended it, 0 when it exited
+  bool timedOut = false;   // killed at the deadline
+};
+
+// Runs `program` (a path) and waits for it, at most until the deadline; TZ is UTC unless the options set it.
+ProcessResult runProcess(const std::filesystem::path& program, const ProcessOptions& options);
+
+} // namespace station::test
