@@ -3,6 +3,7 @@
 // It does no input or output; a display mirrors it on a terminal.
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ struct Cell {
 };
 
 using Cells = std::array<std::array<Cell, screenColumns>, screenRows>;
+// One flag per cell, [row - 1][column - 1].
+using CellMask = std::array<std::bitset<screenColumns>, screenRows>;
 
 // One scroll of a band of rows by one row, as the display must repeat it.
 struct Scroll {
@@ -59,7 +62,21 @@ public:
   std::vector<Scroll> takeScrolls();
   int takeBells();
 
+  // Cells the program has written, cleared or scrolled in since it started. The others still show what the
+  // screen held before the program, so a display must leave them alone.
+  const CellMask& writtenCells() const { return written_; }
+  bool written(int row, int column) const { return written_[row - 1][column - 1]; }
+
 private:
+  uint8_t attribute() const;
+  void putCharacter(uint8_t code);
+  void putCell(uint8_t code);
+  void controlAction(uint8_t code);
+  void lineEnd();
+  void scrollRegion();
+  void blankRows(int top, int bottom);
+  void writeItem(std::string_view item, bool fit, bool lineEnd);
+
   Cells cells_{};
   int row_ = 1;
   int column_ = 1;
@@ -70,6 +87,7 @@ private:
   int background_ = 0;
   std::vector<Scroll> scrolls_;
   int bells_ = 0;
+  CellMask written_{};
 };
 
 } // namespace station
