@@ -29,10 +29,7 @@ std::string hostPath(std::string_view dosPath) {
   return path;
 }
 
-namespace {
-
-// The message of an operating-system refusal; ENOENT means a missing directory unless the caller knows better.
-std::string_view fileMessage(int errnoValue) {
+std::string_view fileErrorMessage(int errnoValue) {
   switch (errnoValue) {
   case ENOENT:
   case ENOTDIR:
@@ -57,8 +54,10 @@ std::string_view fileMessage(int errnoValue) {
   }
 }
 
+namespace {
+
 [[noreturn]] void failWith(int errnoValue, std::source_location where = std::source_location::current()) {
-  fail(fileMessage(errnoValue), where);
+  fail(fileErrorMessage(errnoValue), where);
 }
 
 std::string directoryOf(const std::string& path) {

@@ -18,6 +18,10 @@ class SerialPort;
 // a leading drive letter with its colon is dropped. Nothing else is rewritten.
 std::string hostPath(std::string_view dosPath);
 
+// The message of an operating-system refusal of a file operation (an errno value). ENOENT gives "Path not
+// found": only a reader knows that the file itself is missing ("File not found").
+std::string_view fileErrorMessage(int errnoValue);
+
 enum class FileMode { Input, Output, Append };
 
 // The open channels of a program, numbered 1 to `channelCount`. Output mode writes a side file and renames it

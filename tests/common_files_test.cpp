@@ -12,19 +12,13 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "failure_message.h"
 #include "station_directory.h"
 
 namespace station {
 namespace {
 
-std::string failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return std::string(failure.message());
-  }
-  return "no failure";
-}
+using test::failureOf;
 
 // The names in the directory, to see that no side file is left behind.
 std::vector<std::string> namesIn(const std::filesystem::path& directory) {

@@ -7,18 +7,12 @@
 
 #include "common/failure.h"
 #include "common/text_input.h"
+#include "failure_message.h"
 
 namespace station {
 namespace {
 
-std::string failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Failure& failure) {
-    return std::string(failure.message());
-  }
-  return "no failure";
-}
+using test::failureOf;
 
 // Every text item of the bytes, read until the end of the data.
 std::vector<std::string> allItems(std::string bytes) {
