@@ -15,6 +15,8 @@ class Display {
 public:
   virtual ~Display() = default;
   virtual void show(ConsoleModel& model) = 0;
+  // Called once before anything is drawn: puts the model's cursor where the real screen's cursor is.
+  virtual void placeStartCursor(ConsoleModel& /*model*/) {}
   // Gives the terminal back (normal mode, whole-screen scrolling, colours reset, cursor shown) and takes it again.
   virtual void release() = 0;
   virtual void retake() = 0;
@@ -42,6 +44,9 @@ public:
   // Waits for any tone to end, then sounds the console bell.
   virtual void ringBell() = 0;
 };
+
+// What a wait for a key returns once standard input has ended: character 0 and a scan code no key has.
+inline constexpr std::string_view inputEndedKey{"\0\xff", 2};
 
 class Console {
 public:
