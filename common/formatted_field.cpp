@@ -97,10 +97,11 @@ std::string formatNumber(std::string_view format, double value) {
   if (value < 0) {
     *out++ = '-';
   }
-  if (std::isfinite(value)) {
-    out =
-        std::to_chars(out, buffer.data() + buffer.size(), std::fabs(roundHalfAway(value)), std::chars_format::fixed, 0)
-            .ptr;
+  const double whole = std::fabs(roundHalfAway(value));
+  if (whole < 1e18) {
+    out = std::to_chars(out, buffer.data() + buffer.size(), static_cast<unsigned long long>(whole)).ptr;
+  } else if (std::isfinite(value)) {
+    out = std::to_chars(out, buffer.data() + buffer.size(), whole, std::chars_format::fixed, 0).ptr;
   }
   const std::string_view digits(buffer.data(), static_cast<std::size_t>(out - buffer.data()));
   const std::size_t width = layout.width();

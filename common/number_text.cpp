@@ -1,5 +1,6 @@
 #include "common/number_text.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -19,19 +20,27 @@ struct Significant {
 };
 
 Significant significantDigits(double magnitude, int wanted) {
-  // Scientific form with 15 digits after the point is exactly the expansion rounded to 16 significant digits.
-  std::array<char, 32> buffer{};
-  const auto written =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::scientific, 15);
   Significant s;
-  const char* p = buffer.data();
-  s.digits[0] = *p;
-  p += 2; // the first digit and the point
-  for (int i = 1; i < 16; ++i) {
-    s.digits[i] = *p++;
+  if (magnitude < 1e16 && magnitude == std::floor(magnitude)) {
+    // Whole numbers of up to 16 digits are their own expansion (the common case, and much quicker).
+    const auto written =
+        std::to_chars(s.digits.data(), s.digits.data() + s.digits.size(), static_cast<unsigned long long>(magnitude));
+    s.power = static_cast<int>(written.ptr - s.digits.data()) - 1;
+    std::fill(written.ptr, s.digits.data() + s.digits.size(), '0');
+  } else {
+    // Scientific form with 15 digits after the point is exactly the expansion rounded to 16 significant digits.
+    std::array<char, 32> buffer{};
+    const auto written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::scientific, 15);
+    const char* p = buffer.data();
+    s.digits[0] = *p;
+    p += 2; // the first digit and the point
+    for (int i = 1; i < 16; ++i) {
+      s.digits[i] = *p++;
+    }
+    ++p; // 'e'
+    std::from_chars(*p == '+' ? p + 1 : p, written.ptr, s.power);
   }
-  ++p; // 'e'
-  std::from_chars(*p == '+' ? p + 1 : p, written.ptr, s.power);
 
   s.length = wanted;
   if (wanted < 16 && s.digits[wanted] >= '5') {
