@@ -1,0 +1,51 @@
+#!/bin/sh
+# GUARD.BAT: watches one pass with the guard nux and acts on what it leaves behind. A satellite's batch file
+# calls it with the satellite's name (./GUARD.BAT SAT1), which labels the pass in LOG.NUX.
+#
+# nux polls the TNC (NUX.CFG) until an expected call sign is heard, the operator aborts (A) or zaps (Z), or
+# its polls are used up; it appends one line to LOG.NUX and, when the pass was not heard, writes ABORT.NUX.
+# This file then tests for ABORT.NUX, keeps its text as ABORT.OLD and removes it.
+#
+# It fails (exit status 1, and STATION.BAT stops) when nux, NUX.CFG or the TNC's serial device is missing, or
+# when nux ended without logging the pass.
+
+set -u
+cd "$(dirname "$0")" || exit 1
+
+say() { printf 'GUARD.BAT: %s\n' "$*" >&2; }
+fail() {
+  say "$*"
+  exit 1
+}
+
+satellite=${1:-}
+[ -n "$satellite" ] || fail "call it with the satellite's name, for example ./GUARD.BAT SAT1."
+command -v nux >/dev/null 2>&1 || fail "the guard nux is not installed (it is not on PATH)."
+[ -f NUX.CFG ] || fail "NUX.CFG is missing from $(pwd)."
+
+# The TNC's device: the port that the first line of NUX.CFG names, COM1 or COM2.
+port=$(sed -n '1{s/\r$//;s/^[[:blank:]]*//;s/[:;[:blank:]].*//;p;q;}' NUX.CFG | tr '[:lower:]' '[:upper:]')
+case "$port" in
+COM1) device=${COM1:-/dev/ttyS0} ;;
+COM2) device=${COM2:-/dev/ttyS1} ;;
+*) fail "the first line of NUX.CFG names no port COM1 or COM2." ;;
+esac
+[ -c "$device" ] || fail "the TNC's serial device $device ($port) is missing: set $port to the TNC's device, for example $port=/dev/ttyUSB0."
+
+# A marker left from an earlier pass must not count for this one.
+rm -f ABORT.NUX
+logged=0
+[ -f LOG.NUX ] && logged=$(wc -c <LOG.NUX)
+
+NUX=$satellite nux
+
+now=0
+[ -f LOG.NUX ] && now=$(wc -c <LOG.NUX)
+[ "$now" -gt "$logged" ] || fail "nux ended without logging the pass of $satellite (its message is above)."
+
+if [ -f ABORT.NUX ]; then
+  # The pass was not heard, or was zapped. Put here what the station does then (switch the radio off, ...).
+  say "the pass of $satellite was not heard: the TNC's text is kept in ABORT.OLD."
+  mv -f ABORT.NUX ABORT.OLD
+fi
+exit 0

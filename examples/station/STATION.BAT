@@ -1,0 +1,114 @@
+#!/bin/sh
+# STATION.BAT: the station's outer loop. Start it in the station directory's terminal and leave it running.
+#
+# It brings the pass file up to date once (UPDATE.BAT), then starts zav again and again. zav counts down to
+# the next pass and leaves TRACK.BAT behind; this loop carries TRACK.BAT out, the way COMMAND.COM would:
+#   launch form  "CALL SAT1.BAT"   runs the satellite's batch file ./SAT1.BAT, then zav starts again;
+#   abort form   "CLS" "@ECHO ..." "@PAUSE"   (after Ctrl-C in zav, or when no pass is left) clears the
+#                screen, shows the message and pauses: Ctrl-C ends the loop, any other key starts zav again.
+# Nothing in TRACK.BAT is handed to the shell: only these commands are understood.
+#
+# The loop stops with a message, instead of going round again, when a program or a setting file is missing,
+# when zav ends without writing TRACK.BAT (zav has shown why), when TRACK.BAT calls a batch file that is not
+# there, and when the satellite's batch file fails (for example because the TNC's device is missing).
+#
+# STATION_ROUNDS=N ends the loop, with exit status 0, once zav has run N times (for rehearsals and tests).
+
+set -u
+cd "$(dirname "$0")" || exit 1
+
+say() { printf 'STATION.BAT: %s\n' "$*" >&2; }
+stop() {
+  say "$*"
+  say "the station stops."
+  exit 1
+}
+
+# Runs a batch file of the station directory: as a program when it is executable, otherwise as a script.
+runBatch() {
+  name=$1
+  shift
+  if [ -x "$name" ]; then "./$name" "$@"; else sh "./$name" "$@"; fi
+}
+
+# Where zav writes TRACK.BAT: the first setting of ZAV.CFG (up to a comma, the text before its ";"), a DOS
+# path turned into a Linux one the way the programs turn it: backslashes become slashes and a drive letter
+# is dropped, so "." gives ./TRACK.BAT, "C:\SAT" /SAT/TRACK.BAT and an empty setting /TRACK.BAT.
+trackFile() {
+  directory=$(sed -n '1{s/\r$//;s/,.*//;s/;.*//;s/^[[:blank:]]*//;s/[[:blank:]]*$//;s/\\/\//g;s/^[A-Za-z]://;p;q;}' ZAV.CFG)
+  printf '%s/TRACK.BAT' "$directory"
+}
+
+# PAUSE: waits for one key. Ctrl-C (the terminal's interrupt) ends the loop; at the end of a non-terminal
+# input the loop ends too, so that nothing spins.
+pause() {
+  printf 'Press any key to continue . . . '
+  if [ -t 0 ]; then
+    saved=$(stty -g)
+    trap 'stty "$saved"; printf "\n"; say "the loop ends."; exit 0' INT
+    stty -icanon -echo min 1 time 0
+    dd bs=1 count=1 >/dev/null 2>&1
+    stty "$saved"
+    trap - INT
+  elif ! read -r _; then
+    printf '\n'
+    say "the loop ends (no more input)."
+    exit 0
+  fi
+  printf '\n'
+}
+
+# CALL: the satellite's batch file, named by zav after the satellite of the pass.
+callBatch() {
+  name=$1
+  case "$name" in
+  "" | .* | -* | *[!A-Za-z0-9_.-]*) stop "TRACK.BAT calls \"$name\", which is not a plain batch file name." ;;
+  esac
+  [ -f "$name" ] || stop "TRACK.BAT calls $name, but there is no batch file $name in $(pwd)."
+  runBatch "$name" 3<&-
+  status=$?
+  [ "$status" -eq 0 ] || stop "$name failed (exit status $status)."
+}
+
+# Carries out TRACK.BAT line by line. It is read on channel 3 so that the batch files keep the terminal.
+runTrack() {
+  while IFS= read -r line <&3 || [ -n "$line" ]; do
+    line=$(printf '%s' "$line" | tr -d '\r')
+    command=${line#@}
+    word=${command%%[[:blank:]]*}
+    rest=$(printf '%s' "${command#"$word"}" | sed 's/^[[:blank:]]*//;s/[[:blank:]]*$//')
+    case $(printf '%s' "$word" | tr '[:lower:]' '[:upper:]') in
+    CALL) callBatch "$rest" ;;
+    CLS) [ -t 1 ] && printf '\033[H\033[2J' ;;
+    ECHO) case $(printf '%s' "$rest" | tr '[:lower:]' '[:upper:]') in ON | OFF) ;; *) printf '%s\n' "$rest" ;; esac ;;
+    PAUSE) pause ;;
+    "") ;;
+    *) stop "TRACK.BAT holds a line this loop does not carry out: $line" ;;
+    esac
+  done 3<"$1"
+}
+
+for program in zav drim nux; do
+  command -v "$program" >/dev/null 2>&1 || stop "the program $program is not installed (it is not on PATH)."
+done
+for file in ZAV.CFG DRIM.CFG NUX.CFG UPDATE.BAT; do
+  [ -f "$file" ] || stop "$file is missing from the station directory $(pwd)."
+done
+
+runBatch UPDATE.BAT START || stop "UPDATE.BAT could not bring the pass file up to date."
+[ -f AOS.DMP ] || stop "there is no pass file AOS.DMP in $(pwd)."
+
+track=$(trackFile)
+rounds=0
+while :; do
+  # A TRACK.BAT left from the round before must never run twice.
+  rm -f "$track"
+  zav
+  rounds=$((rounds + 1))
+  [ -f "$track" ] || stop "zav ended without writing $track (its message is above)."
+  runTrack "$track"
+  if [ -n "${STATION_ROUNDS:-}" ] && [ "$rounds" -ge "$STATION_ROUNDS" ]; then
+    say "$rounds rounds done (STATION_ROUNDS)."
+    exit 0
+  fi
+done

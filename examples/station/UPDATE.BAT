@@ -1,0 +1,74 @@
+#!/bin/sh
+# UPDATE.BAT: brings the station's data up to date. zav runs it when passes run low and on Ctrl-U, and starts
+# over from the pass file when it ends; STATION.BAT runs it once at its start (with the word START).
+#
+#   1. A new listing that the orbit-prediction program has left as NEW/SCHEDULE.DMP replaces SCHEDULE.DMP.
+#      (Or run the prediction program itself here, writing SCHEDULE.DMP.)
+#   2. drim turns SCHEDULE.DMP into the pass file AOS.DMP, when the listing is newer than the pass file;
+#      an unchanged listing is not converted again, so marks made in zav's editor stay.
+#   3. teb writes the Keplerian elements of the bulletin that TEB.CFG names into the tracking program's
+#      orbit file IT.ORB, when that bulletin is there.
+#
+# Nothing new to convert when zav asked for it: in a terminal it waits for a key (Ctrl-C stops the station),
+# otherwise it waits UPDATE_WAIT seconds, so that zav does not run it again and again at full speed.
+# A missing drim or SCHEDULE.DMP stops the station: the pass file is moved to AOS.OLD, the restarted zav then
+# stops for want of AOS.DMP and STATION.BAT ends with a message.
+
+set -u
+cd "$(dirname "$0")" || exit 1
+
+newListing="NEW/SCHEDULE.DMP"
+waitSeconds=${UPDATE_WAIT:-60}
+
+say() { printf 'UPDATE.BAT: %s\n' "$*" >&2; }
+stopStation() {
+  say "$*"
+  if [ -f AOS.DMP ]; then
+    mv -f AOS.DMP AOS.OLD
+    say "the pass file is now AOS.OLD: the station stops."
+  fi
+  exit 1
+}
+
+if [ -f "$newListing" ]; then
+  mv -f "$newListing" SCHEDULE.DMP || stopStation "cannot move $newListing to SCHEDULE.DMP."
+  touch SCHEDULE.DMP
+  say "took the new listing $newListing."
+fi
+
+command -v drim >/dev/null 2>&1 || stopStation "the converter drim is not installed (it is not on PATH)."
+[ -f DRIM.CFG ] || stopStation "DRIM.CFG is missing from $(pwd)."
+[ -f SCHEDULE.DMP ] || stopStation "there is no listing SCHEDULE.DMP in $(pwd) (nor a new one in $newListing)."
+
+# shellcheck disable=SC3013 # dash and bash both compare modification times with -nt
+if [ ! -f AOS.DMP ] || [ SCHEDULE.DMP -nt AOS.DMP ]; then
+  drim
+elif [ "${1:-}" != START ]; then
+  say "the listing SCHEDULE.DMP has not changed since the last update: no new passes."
+  say "leave a new listing in $newListing (or SCHEDULE.DMP)."
+  if [ -t 0 ]; then
+    saved=$(stty -g)
+    trap 'stty "$saved"; printf "\n"; stopStation "stopped at the operator'"'"'s request."' INT
+    printf 'Press a key to go on; Ctrl-C stops the station . . . '
+    stty -icanon -echo min 1 time 0
+    dd bs=1 count=1 >/dev/null 2>&1
+    stty "$saved"
+    trap - INT
+    printf '\n'
+  else
+    sleep "$waitSeconds"
+  fi
+fi
+
+# The bulletin: the second setting of TEB.CFG (up to a comma, the text before its ";").
+if [ -f TEB.CFG ]; then
+  bulletin=$(sed -n '2{s/\r$//;s/,.*//;s/;.*//;s/^[[:blank:]]*//;s/[[:blank:]]*$//;s/\\/\//g;s/^[A-Za-z]://;p;q;}' TEB.CFG)
+  if [ -z "$bulletin" ] || [ ! -f "$bulletin" ]; then
+    say "no element bulletin \"$bulletin\": the orbit file stays as it is."
+  elif ! command -v teb >/dev/null 2>&1; then
+    say "the updater teb is not installed (it is not on PATH): the orbit file stays as it is."
+  else
+    teb
+  fi
+fi
+exit 0
