@@ -457,17 +457,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<SerialPort> SystemSerialDevices::open(const PortSettings& settings) {
-  std::string path = serialDevicePath(settings.port);
-  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    fail(message::deviceUnavailable);
-  }
-  termios mode{};
-  if (tcgetattr(fd, &mode) != 0) {
-    ::close(fd);
-    fail(message::deviceUnavailable);
-  }
+termios serialLineMode(const PortSettings& settings, termios mode) {
   cfmakeraw(&mode);
   // Line errors are marked so that taking the character reports them; a valid FF comes doubled.
   mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | IXON | IXOFF | IXANY);
@@ -501,6 +491,21 @@ std::unique_ptr<SerialPort> SystemSerialDevices::open(const PortSettings& settin
   mode.c_cc[VTIME] = 0;
   cfsetispeed(&mode, speedConstant(settings.speed));
   cfsetospeed(&mode, speedConstant(settings.speed));
+  return mode;
+}
+
+std::unique_ptr<SerialPort> SystemSerialDevices::open(const PortSettings& settings) {
+  std::string path = serialDevicePath(settings.port);
+  int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    fail(message::deviceUnavailable);
+  }
+  termios mode{};
+  if (tcgetattr(fd, &mode) != 0) {
+    ::close(fd);
+    fail(message::deviceUnavailable);
+  }
+  mode = serialLineMode(settings, mode);
   if (tcsetattr(fd, TCSANOW, &mode) != 0) {
     ::close(fd);
     fail(message::deviceUnavailable);

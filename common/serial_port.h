@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <termios.h>
 
 namespace station {
 
@@ -52,6 +53,10 @@ inline constexpr std::string_view fixedPortOptions = ",CD0,CS0,DS0,OP0,RS,TB512,
 // A value outside the accepted lists, 8 data bits with a parity other than N, or a name other than COM1 or
 // COM2 is "Bad file name".
 PortSettings parsePortSpec(std::string_view spec);
+
+// The device mode for the settings, made from the device's current mode: raw, the line settings, no flow control,
+// the modem lines not watched, line errors marked (PARMRK).
+termios serialLineMode(const PortSettings& settings, termios mode);
 
 // Opens the device a port name stands for.
 class SerialDevices {

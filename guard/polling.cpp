@@ -4,6 +4,7 @@
 
 #include "common/environment.h"
 #include "common/failure.h"
+#include "common/number_text.h"
 #include "common/text.h"
 #include "guard/guard.h"
 
@@ -64,8 +65,9 @@ void Guard::readGuardConfig() {
   config_.portSpec = cutAtSemicolon(channels_.readWholeLine(configChannel));
   config_.initCommand = cutAtSemicolon(channels_.readWholeLine(configChannel));
   config_.heardCommand = cutAtSemicolon(channels_.readWholeLine(configChannel));
-  config_.retryCount = static_cast<float>(channels_.readNumberItem(configChannel));
-  config_.waitSeconds = static_cast<float>(channels_.readNumberItem(configChannel));
+  // Each number is a text item read by the leading-number rule, so a comment after it on its line is ignored.
+  config_.retryCount = static_cast<float>(numberValue(channels_.readItem(configChannel)));
+  config_.waitSeconds = static_cast<float>(numberValue(channels_.readItem(configChannel)));
   config_.expectedCalls.clear();
   while (!channels_.atEndOfFile(configChannel)) {
     config_.expectedCalls.push_back(cutAtSemicolon(channels_.readWholeLine(configChannel)));
