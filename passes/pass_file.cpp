@@ -1,0 +1,66 @@
+#include "passes/pass_file.h"
+
+#include "common/formatted_field.h"
+#include "common/number_text.h"
+
+namespace station {
+
+namespace {
+
+constexpr std::string_view passFileName = "AOS.DMP";
+constexpr int passFileChannel = 1;
+
+} // namespace
+
+void PassTable::reserveEntry(int32_t index) {
+  if (index > capacity()) {
+    entries_.resize(static_cast<std::size_t>(index) + 1);
+  }
+}
+
+void readPassFile(Channels& channels, PassTable& passTable, int32_t& passCount) {
+  passTable = PassTable{};
+  passCount = 0;
+  channels.openTextFile(passFileName, passFileChannel, FileMode::Input);
+  // One stream of items: the end is looked for only before each record.
+  while (!channels.atEndOfFile(passFileChannel)) {
+    ++passCount;
+    passTable.reserveEntry(passCount);
+    PassRecord& record = passTable[passCount];
+    record.satellite = channels.readItem(passFileChannel);
+    record.aos = static_cast<float>(channels.readNumberItem(passFileChannel));
+    record.duration = static_cast<float>(channels.readNumberItem(passFileChannel));
+    record.timesText = channels.readItem(passFileChannel);
+    record.status = static_cast<float>(channels.readNumberItem(passFileChannel));
+  }
+  channels.closeAllFiles();
+}
+
+std::string formatPassLine(std::string_view satellite, double aos, double duration, std::string_view timesText,
+                           double status) {
+  std::string line(satellite);
+  line += ',';
+  line += formatNumber("#########", aos);
+  line += ',';
+  line += formatNumber("#####", duration);
+  line += ',';
+  line += timesText;
+  line += ',';
+  line += numberText(static_cast<float>(status));
+  line += ' ';
+  return line;
+}
+
+std::string formatPassLine(const PassRecord& record) {
+  return formatPassLine(record.satellite, record.aos, record.duration, record.timesText, record.status);
+}
+
+void writePassFile(Channels& channels, const PassTable& passTable, int32_t passCount) {
+  channels.openTextFile(passFileName, passFileChannel, FileMode::Output);
+  for (int32_t index = 1; index <= passCount; ++index) {
+    channels.writeText(passFileChannel, formatPassLine(passTable[index]), true);
+  }
+  channels.closeAllFiles();
+}
+
+} // namespace station
