@@ -1,6 +1,14 @@
 #include "common/console.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <memory>
+
+#include "common/environment.h"
+#include "common/terminal_display.h"
+#include "common/terminal_keyboard.h"
+#include "common/tones.h"
 
 namespace station {
 
@@ -50,6 +58,20 @@ void Console::idle(int milliseconds) {
 void Console::ringBell() {
   present();
   speaker_.ringBell();
+}
+
+SystemConsole openSystemConsole() {
+  SystemConsole parts;
+  auto keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
+  if (isatty(STDOUT_FILENO) != 0) {
+    TerminalKeyboard* rawSwitch = keyboard.get();
+    parts.display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, [rawSwitch](bool raw) { rawSwitch->setRaw(raw); });
+  } else {
+    parts.display = std::make_unique<PlainDisplay>(STDOUT_FILENO);
+  }
+  parts.keyboard = std::move(keyboard);
+  parts.speaker = std::make_unique<SystemSpeaker>(openToneOutput(environmentValue("SPEAKER")));
+  return parts;
 }
 
 } // namespace station

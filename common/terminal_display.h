@@ -1,0 +1,93 @@
+#pragma once
+// The console model on a real screen. On a terminal: ECMA-48/VT sequences that send only what changed, the
+// model's scrolls repeated as real scrolls, and nothing cleared that the program did not write. Elsewhere
+// (standard output a file or a pipe): plain lines of text, no escape sequence at all.
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/console_model.h"
+
+namespace station {
+
+// The UTF-8 text of a CP437 glyph; code 0 shows as a blank.
+std::string_view cp437Glyph(uint8_t code);
+// The CP437 code of a glyph given in UTF-8 (32 for a blank), -1 when code page 437 has no such glyph.
+int cp437Code(std::string_view utf8);
+
+// What the display knows of the terminal.
+struct TerminalState {
+  Cells cells{};         // what the display last put in each cell
+  CellMask known{};      // cells that surely show `cells`; the others show something else or nobody knows what
+  int rows = screenRows; // the terminal's size
+  int columns = screenColumns;
+  int cursorRow = 0; // where the terminal's cursor is, 0 when not known
+  int cursorColumn = 0;
+  int attribute = -1; // the DOS attribute the terminal's colours stand at, -1 when not known
+  int regionTop = 0;  // the terminal's scrolling region, 0 when not known
+  int regionBottom = 0;
+  // Forgets everything about the terminal (after someone else has used it).
+  void forget();
+};
+
+// The bytes that turn the terminal into `model`: the scrolls first, so what the terminal showed moves with
+// them, then every written cell that differs, then the cursor to the model's cursor. Updates `state`.
+std::string renderUpdate(TerminalState& state, const ConsoleModel& model, std::span<const Scroll> scrolls);
+// The bytes that hand the terminal back: whole-screen scrolling, colours reset, cursor shown where it was.
+std::string renderRelease(TerminalState& state);
+
+class TerminalDisplay final : public Display {
+public:
+  // Shows the model on the terminal at `fd`. `setKeyboardRaw` switches the keyboard's raw mode off and on
+  // when the terminal is handed to someone else and taken back; it may be empty.
+  explicit TerminalDisplay(int fd, std::function<void(bool raw)> setKeyboardRaw = {});
+  ~TerminalDisplay() override;
+  TerminalDisplay(const TerminalDisplay&) = delete;
+  TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+  // Asks the terminal where its cursor is (a cursor-position report, waited for a short moment); row 24,
+  // column 1 when no answer comes. A cursor below row 24 has its line scrolled up to row 24.
+  void placeStartCursor(ConsoleModel& model) override;
+  void show(ConsoleModel& model) override;
+  void release() override;
+  void retake() override;
+
+  // Every byte sent to the terminal so far.
+  int64_t bytesSent() const { return bytesSent_; }
+
+private:
+  void send(std::string_view bytes);
+  void readSize();
+
+  int fd_;
+  std::function<void(bool)> setKeyboardRaw_;
+  TerminalState state_;
+  bool released_ = false;
+  int64_t bytesSent_ = 0;
+};
+
+// Standard output that is not a terminal: each row that changed is written as a line of its glyphs, trailing
+// blanks removed, rows that became empty left out. Scrolls move the rows already written, so a line printed
+// and scrolled up is not written again.
+class PlainDisplay final : public Display {
+public:
+  explicit PlainDisplay(int fd);
+  // Starts where a terminal that gave no cursor report starts: row 24, column 1.
+  void placeStartCursor(ConsoleModel& model) override;
+  void show(ConsoleModel& model) override;
+  void release() override {}
+  void retake() override {}
+
+private:
+  int fd_;
+  Cells shown_{};
+};
+
+// Writes all of `bytes` to `fd`, going on after interruptions; gives up silently when the file is gone.
+void writeAll(int fd, std::string_view bytes);
+
+} // namespace station
