@@ -27,6 +27,7 @@ struct BulletinSet {
   std::string meanMotion = "2.05873432";
   std::string decayRate = "-6.3e-07";
   std::string epochRevolution = "12345";
+  std::string decayRateUnit = " rev/day^2";
 };
 
 // A label filled out with blanks so that the value, right-aligned in its piece of `width` characters from
@@ -56,7 +57,7 @@ inline std::string bulletinText(const BulletinSet& set) {
          valueLine("Arg of perigee:", 19, 8, set.argumentOfPerigee, " deg") +
          valueLine("Mean anomaly:", 19, 8, set.meanAnomaly, " deg") +
          valueLine("Mean motion:", 16, 11, set.meanMotion, " rev/day") +
-         valueLine("Decay rate:", 17, 10, set.decayRate, " rev/day^2") +
+         valueLine("Decay rate:", 17, 10, set.decayRate, set.decayRateUnit) +
          lastValueLine("Epoch rev:", set.epochRevolution) + "Checksum:          312\r\n\r\n";
 }
 
