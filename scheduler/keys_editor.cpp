@@ -1,0 +1,120 @@
+// Keyboard commands of the countdown, the Esc menu on the bottom row and the pass-status editor.
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "common/number_text.h"
+#include "common/text.h"
+#include "scheduler/scheduler.h"
+
+namespace station {
+
+namespace {
+constexpr std::string_view escKey = "\x1B";
+constexpr std::string_view ctrlC = "\x03";
+constexpr std::string_view ctrlS = "\x13";
+constexpr std::string_view ctrlU = "\x15";
+constexpr std::string_view pageDown{"\0\x51", 2};
+constexpr std::string_view pageUp{"\0\x49", 2};
+
+constexpr int promptRow = 24;
+constexpr std::string_view passLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view statusChoices = "DdNnPpOo";
+
+constexpr Scheduler::PromptPiece key(std::string_view letter) {
+  return {letter, true};
+}
+} // namespace
+
+std::optional<Next> Scheduler::handleKey() {
+  const std::string key = console_.pollKey();
+  if (key == escKey) {
+    return runEscMenu();
+  }
+  if (key == ctrlC) {
+    return abortBatch();
+  }
+  if (key == ctrlS) {
+    return openCommandShell();
+  }
+  if (key == ctrlU) {
+    return runUpdate();
+  }
+  if (key == pageDown) {
+    showPage(Page::NToZ);
+  } else if (key == pageUp) {
+    showPage(Page::AToM);
+  }
+  return std::nullopt;
+}
+
+void Scheduler::showPage(Page page) {
+  pageOffset = page == Page::AToM ? 0 : 13;
+  drawRowLabels(page);
+  fillPassRows();
+}
+
+// Prints the pieces one after another from `column` of the prompt row, then a line end. Key letters blink in
+// the text colour.
+void Scheduler::printPrompt(int column, std::initializer_list<PromptPiece> pieces) {
+  screen_.moveCursor(promptRow, column);
+  for (const PromptPiece& piece : pieces) {
+    screen_.setColours(toInt32(config.textColour) + (piece.keyLetter ? 16 : 0));
+    screen_.printText(piece.text, false);
+  }
+  screen_.printText("", true);
+}
+
+Next Scheduler::runEscMenu() {
+  console_.ringBell();
+  printPrompt(6, {{"("}, key("D"), {")elete next pass or ("}, key("E"), {")dit pass table"}});
+  const std::string key = waitForKey();
+  if (findText("Dd", key) > 0) {
+    passTable[nextPass].status = -1; // in memory only, until the editor next rewrites AOS.DMP
+  }
+  if (findText("Ee", key) > 0) {
+    editPassStatus();
+  }
+  screen_.moveCursor(promptRow, 5);
+  screen_.setColours(config.frameColour, config.backgroundColour);
+  screen_.printText(std::string_view(frameRowText(promptRow)).substr(4, 49), true);
+  --nextPass;
+  return Next::SelectPass;
+}
+
+void Scheduler::editPassStatus() {
+  printPrompt(6, {{"Enter pass letter to edit ( "}, key("A"), {" - "}, key("Z"), {" ):   "}});
+  const std::string letter = upperCase(waitForKey());
+  if (findText(passLetters, letter) == 0) {
+    return;
+  }
+  const int32_t target = nextPass + (charCode(letter) - 64);
+  // The table has no entry there: the letter is ignored like a key that is not a letter.
+  if (target > tableCapacity()) {
+    return;
+  }
+  printPrompt(5, {{entry(target).satellite},
+                  {" - ("},
+                  key("D"),
+                  {")elete ("},
+                  key("N"),
+                  {")ormal ("},
+                  key("P"),
+                  {")riority ("},
+                  key("O"),
+                  {")veride"}});
+  const int choice = findText(statusChoices, waitForKey());
+  if (choice == 0) {
+    return;
+  }
+  passTable[target].status = static_cast<float>(std::floor(choice / 2.0 + 0.5) - 2);
+  writePassFile(channels_, passTable, passCount);
+}
+
+std::string Scheduler::waitForKey() {
+  return console_.waitForAnyKey();
+}
+
+} // namespace station

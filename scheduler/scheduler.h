@@ -1,0 +1,126 @@
+#pragma once
+// The pass scheduler zav: loads the pass file, counts down to the next pass worth taking, lets the operator
+// drop or re-mark passes, sounds the alert shortly before AOS and hands over to the station's batch files
+// (TRACK.BAT, UPDATE.BAT).
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/clock.h"
+#include "common/command_processor.h"
+#include "common/console.h"
+#include "common/files.h"
+#include "passes/pass_file.h"
+
+namespace station {
+
+// The ten settings of ZAV.CFG, in file order.
+struct SchedulerConfig {
+  std::string trackDirectory; // TRACK.BAT goes to trackDirectory + "\TRACK.BAT"
+  int32_t launchLead = 0;     // seconds before AOS at which the pass is launched
+  float alertLead = 0;        // seconds before AOS at which the alert sounds
+  float hourOffset = 0;       // hours taken from the hour of the system time
+  float minimumPasses = 0;    // fewer passes than this after the next one runs UPDATE.BAT
+  int32_t frameColour = 0;
+  int32_t backgroundColour = 0;
+  float highlightColour = 0; // the next pass and the frame's "Next" label
+  float textColour = 0;      // ordinary text; + 16 blinks
+  float overlapColour = 0;   // first-page rows that begin before the next pass ends
+  bool operator==(const SchedulerConfig&) const = default;
+};
+
+// What the scheduler does after one of its flows has ended. The flows that never return to their caller
+// (a restart from nothing, a new choice of the next pass, the end of the program) say so by returning this.
+enum class Next { StartFromNothing, SelectPass, CountDown, End };
+
+// The two pages of the pass table: A-M shows the 13 passes after the next pass, N-Z the 13 after those.
+enum class Page { AToM, NToZ };
+
+// Everything a start of the scheduler begins afresh with.
+struct SchedulerState {
+  SchedulerConfig config;
+  PassTable passTable;
+  int32_t passCount = 0;
+  int32_t nextPass = 0; // index into passTable of the pass counted down to, 0 before the first choice
+  int32_t now = 0;      // pass-clock seconds, refreshed at every selection step and cycle iteration
+  bool alertGiven = false;
+  int32_t pageOffset = 0; // 0 for page A-M, 13 for page N-Z
+  std::string minutesText;
+};
+
+class Scheduler : public SchedulerState {
+public:
+  Scheduler(Clock& clock, Console& console, Channels& channels, CommandProcessor& commandProcessor);
+
+  // The whole run, from the first start to the hand-off.
+  void run();
+
+  // Configuration and start-up.
+  void readSchedulerConfig();
+  Next startScheduler();
+  // Start-up from its screen step on: whole screen as text area, cleared, the frame, then pass selection.
+  Next startSchedulerScreen();
+
+  // Next-pass selection and main cycle.
+  Next selectNextPass();
+  Next runMainCycle();
+
+  // Hand-off batch files and exits.
+  Next launchPass();
+  Next abortBatch();
+  Next runUpdate();
+  Next openCommandShell();
+  Next showOutOfPasses();
+
+  // Countdown screen and alert.
+  void drawFrame();
+  void drawRowLabels(Page page);
+  void fillPassRows();
+  void showDateTime();
+  void showTimeUntil();
+  void showPassesRemaining();
+  void showNextPass();
+  bool alertDue() const;
+  void soundAlert();
+
+  // Keyboard commands and pass-table editor.
+  // Returns what comes next when the key leaves the countdown; nothing when the iteration goes on.
+  std::optional<Next> handleKey();
+  void showPage(Page page);
+  Next runEscMenu();
+  void editPassStatus();
+  std::string waitForKey();
+
+  // The entry at `index`; past the end of the table, an empty record.
+  const PassRecord& entry(int32_t index) const;
+  int32_t tableCapacity() const;
+
+  // A piece of a prompt on the bottom row; key letters blink.
+  struct PromptPiece {
+    std::string_view text;
+    bool keyLetter = false;
+  };
+
+private:
+  void setForeground(float colour);
+  void printPrompt(int column, std::initializer_list<PromptPiece> pieces);
+  std::string trackBatchPath() const;
+
+  Clock& clock_;
+  Console& console_;
+  ConsoleModel& screen_;
+  Channels& channels_;
+  CommandProcessor& commandProcessor_;
+};
+
+// A satellite name that may stand in TRACK.BAT's "CALL <name>.BAT": one or more letters, digits, "-" and "_",
+// so no command processor reads anything else into the line the outer loop runs.
+bool isSafeBatchName(std::string_view satellite);
+
+// One row of the countdown frame (rows 10 to 22: the labels of page A-M), 80 code page 437 characters.
+std::string frameRowText(int row);
+
+} // namespace station

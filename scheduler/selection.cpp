@@ -1,0 +1,88 @@
+// Next-pass selection and the main cycle: the walk through the pass table by the four pass statuses, and the
+// countdown that refreshes the screen, reads a key, sounds the alert and launches.
+
+#include <cstdint>
+
+#include "passes/pass_clock.h"
+#include "scheduler/scheduler.h"
+
+namespace station {
+
+namespace {
+// The most a cycle iteration gives up the processor for: keys wake it at once, and the clock on the screen
+// still moves within a fraction of its second.
+constexpr int cycleIdleMilliseconds = 20;
+
+constexpr float deleteStatus = statusCode(PassStatus::Delete);
+constexpr float priorityStatus = statusCode(PassStatus::Priority);
+constexpr float overrideStatus = statusCode(PassStatus::Override);
+} // namespace
+
+const PassRecord& Scheduler::entry(int32_t index) const {
+  static const PassRecord empty;
+  if (index < 1 || index > tableCapacity()) {
+    return empty;
+  }
+  return passTable[index];
+}
+
+int32_t Scheduler::tableCapacity() const {
+  return passTable.capacity();
+}
+
+Next Scheduler::selectNextPass() {
+  for (;;) {
+    now = currentPassClock(clock_, config.hourOffset);
+    if (nextPass >= tableCapacity()) {
+      return showOutOfPasses();
+    }
+    ++nextPass;
+    // A pass in progress counts as past: only its AOS is looked at. A pass at `now` is not past.
+    if (static_cast<double>(now) > static_cast<double>(entry(nextPass).aos)) {
+      continue;
+    }
+    // An Override pass is taken instead of the one before it, overlapping or not.
+    if (entry(nextPass + 1).status == overrideStatus && entry(nextPass).status < overrideStatus) {
+      ++nextPass;
+    }
+    // A Priority pass is taken instead of an earlier Normal or Delete pass that it overlaps.
+    const PassRecord& chosen = entry(nextPass);
+    const PassRecord& following = entry(nextPass + 1);
+    if (following.status == priorityStatus && chosen.status != priorityStatus && chosen.status != overrideStatus &&
+        static_cast<double>(following.aos) - static_cast<double>(chosen.aos) < static_cast<double>(chosen.duration)) {
+      ++nextPass;
+    }
+    if (entry(nextPass).status == deleteStatus) {
+      continue;
+    }
+    fillPassRows();
+    return Next::CountDown;
+  }
+}
+
+Next Scheduler::runMainCycle() {
+  for (;;) {
+    now = currentPassClock(clock_, config.hourOffset);
+    showDateTime();
+    showTimeUntil();
+    showPassesRemaining();
+    if (static_cast<double>(passCount - nextPass) < static_cast<double>(config.minimumPasses)) {
+      return runUpdate();
+    }
+    showNextPass();
+    if (const auto next = handleKey()) {
+      return *next;
+    }
+    if (alertDue()) {
+      soundAlert();
+    }
+    // The sum is made in 64 bits, so no setting can make it wrap round.
+    const int64_t launchTime = int64_t{now} + config.launchLead;
+    if (static_cast<double>(launchTime) > static_cast<double>(entry(nextPass).aos)) {
+      return launchPass();
+    }
+    console_.idle(cycleIdleMilliseconds);
+  }
+}
+
+} // namespace station
