@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/command_processor.h"
-#include "failure_message.h"
-#include "station_directory.h"
+#include "support/failure_message.h"
+#include "support/station_directory.h"
 
 namespace station {
 namespace {

@@ -12,8 +12,8 @@
 
 #include "common/failure.h"
 #include "common/files.h"
-#include "failure_message.h"
-#include "station_directory.h"
+#include "support/failure_message.h"
+#include "support/station_directory.h"
 
 namespace station {
 namespace {

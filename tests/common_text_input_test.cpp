@@ -7,7 +7,7 @@
 
 #include "common/failure.h"
 #include "common/text_input.h"
-#include "failure_message.h"
+#include "support/failure_message.h"
 
 namespace station {
 namespace {

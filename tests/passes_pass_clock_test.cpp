@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fake_clock.h"
 #include "passes/pass_clock.h"
+#include "support/fake_clock.h"
 
 namespace station {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "failure_message.h"
 #include "passes/pass_file.h"
-#include "station_directory.h"
+#include "support/failure_message.h"
+#include "support/station_directory.h"
 
 namespace station {
 namespace {
