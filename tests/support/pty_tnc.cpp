@@ -66,6 +66,14 @@ bool PtyTnc::waitFor(std::string_view wanted, int count, std::chrono::millisecon
   return true;
 }
 
+void PtyTnc::readAvailable() {
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(master_, buffer, sizeof buffer)) > 0) {
+    received_.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 void PtyTnc::send(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t sent = ::write(master_, bytes.data(), bytes.size());

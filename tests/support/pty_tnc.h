@@ -24,6 +24,8 @@ public:
   // passes; false then.
   bool waitFor(std::string_view wanted, int count = 1,
                std::chrono::milliseconds deadline = std::chrono::milliseconds(5000));
+  // Reads whatever the program has sent and not yet been read, without waiting.
+  void readAvailable();
   // Everything the program has sent so far (as far as waitFor has read it).
   const std::string& received() const { return received_; }
   // Writes bytes to the program, as the TNC sends them.

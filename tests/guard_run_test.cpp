@@ -1,0 +1,338 @@
+// The real nux against a TNC on a pseudo-terminal, in temporary station directories, keys on standard input and
+// the clock set by libfaketime.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/process.h"
+#include "support/pty_tnc.h"
+#include "support/station_directory.h"
+
+namespace station {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string nuxConfig(std::string_view retryCount, std::string_view waitSeconds,
+                      std::string_view calls = "AO16   ; the satellite\r\n",
+                      std::string_view portSpec = "COM1:9600,N,8,1") {
+  return std::string(portSpec) + " ; TNC port\r\nINIT ; init command\r\nMH ; heard list\r\n" + std::string(retryCount) +
+         " polls\r\n" + std::string(waitSeconds) + " seconds\r\n" + std::string(calls);
+}
+
+// A line of LOG.NUX taken apart by its columns.
+struct LogLine {
+  std::string label, date, startTime, endTime, retries, outcome;
+};
+
+std::optional<LogLine> readLogLine(std::string_view line) {
+  static const std::regex form("(.{7}) (\\d\\d-\\d\\d-\\d{4})  (\\d\\d:\\d\\d:\\d\\d) - (\\d\\d:\\d\\d:\\d\\d) : "
+                               "Retries =(.{3}) : Status = (.*)\r\n");
+  std::match_results<std::string_view::const_iterator> parts;
+  if (!std::regex_match(line.begin(), line.end(), parts, form)) {
+    return std::nullopt;
+  }
+  return LogLine{parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]};
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    end = end == std::string::npos ? text.size() : end + 2;
+    result.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return result;
+}
+
+class GuardRun : public ::testing::Test {
+protected:
+  test::StationDirectory station;
+  test::PtyTnc tnc;
+  test::ProcessOptions options;
+
+  void SetUp() override {
+    options.directory = station.path();
+    options.environment = {{"COM1", tnc.slavePath()}, {"NUX", std::string("AO16")}};
+    options.fakeStart = "2026-12-20 10:00:00";
+  }
+
+  std::future<test::ProcessResult> start() {
+    return std::async(std::launch::async, [this] { return test::runProcess(test::programPath("nux"), options); });
+  }
+
+  // Runs nux to its end; `drive` plays the TNC meanwhile.
+  test::ProcessResult run(const std::function<void()>& drive = {}) {
+    auto running = start();
+    if (drive) {
+      drive();
+    }
+    test::ProcessResult result = running.get();
+    tnc.readAvailable();
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    return result;
+  }
+
+  // Answers the n-th heard command with `answer` once it has come.
+  void answerPoll(int n, std::string_view answer) {
+    ASSERT_TRUE(tnc.waitFor("MH\r", n)) << "poll " << n;
+    tnc.send(answer);
+  }
+
+  LogLine onlyLogLine() {
+    std::vector<std::string> logged = lines(station.read("LOG.NUX"));
+    EXPECT_EQ(logged.size(), 1u);
+    std::optional<LogLine> line = readLogLine(logged.empty() ? "" : logged.back());
+    EXPECT_TRUE(line) << (logged.empty() ? "" : logged.back());
+    return line.value_or(LogLine{});
+  }
+};
+
+TEST_F(GuardRun, PassHeardOnTheThirdPoll) {
+  station.write("NUX.CFG", nuxConfig("5", "0.2", "W1AW ; club\r\nAO16 ; the satellite\r\n"));
+  station.write("ABORT.NUX", "from an earlier run\r\n");
+  run([this] {
+    ASSERT_TRUE(tnc.waitFor("\rINIT\r"));
+    tnc.send("INIT\r\ncmd:");
+    answerPoll(1, "MH\r\nN0CALL    12/20/26 09:58:00\r\ncmd:");
+    answerPoll(2, "MH\r\nAO16      12/20/26 09:59:30\r\ncmd:");
+  });
+  EXPECT_EQ(test::countOf(tnc.received(), "MH\r"), 3);
+  EXPECT_EQ(tnc.received().substr(0, 6), "\rINIT\r");
+  EXPECT_EQ(station.read("ABORT.NUX"), "from an earlier run\r\n");
+  LogLine line = onlyLogLine();
+  EXPECT_EQ(line.label, "AO16   ");
+  EXPECT_EQ(line.date, "12-20-2026");
+  EXPECT_TRUE(std::regex_match(line.startTime, std::regex("10:00:0\\d"))) << line.startTime;
+  EXPECT_GE(line.endTime, "10:00:00");
+  EXPECT_EQ(line.retries, "  2");
+  EXPECT_EQ(line.outcome, "Pass OK");
+}
+
+TEST_F(GuardRun, PollsUsedUpLeaveTheMarkerWithEverythingReceived) {
+  station.write("NUX.CFG", nuxConfig("3", "0.2"));
+  tnc.send("STALE"); // waiting before the port is opened: discarded
+  const std::string first = "MH\r\nN0CALL\r\n\x07\x1A\xFF\t";
+  const std::string second(std::string_view("MH\r\n\0\x1B[2J\rcmd:", 14));
+  run([&] {
+    answerPoll(1, first);
+    answerPoll(2, second);
+    answerPoll(3, "never read");
+  });
+  EXPECT_EQ(test::countOf(tnc.received(), "MH\r"), 3);
+  std::string marker = station.read("ABORT.NUX");
+  std::string expected = "MH\rN0CALL\r\x07\x1A\xFF\t" + std::string(std::string_view("MH\r\0\x1B[2J\rcmd:", 13));
+  ASSERT_GE(marker.size(), 23u);
+  EXPECT_TRUE(std::regex_match(marker.substr(0, 23), std::regex("12-20-2026 - 10:00:0\\d\r\n"))) << marker;
+  EXPECT_EQ(marker.substr(23), expected + "\r\n");
+  LogLine line = onlyLogLine();
+  EXPECT_EQ(line.retries, "  2");
+  EXPECT_EQ(line.outcome, "No MHeard");
+}
+
+TEST_F(GuardRun, KeysAbortOrZap) {
+  struct Case {
+    std::string keys;
+    std::string outcome;
+    bool marker;
+    std::string retries;
+    int polls;
+  };
+  const std::vector<Case> cases = {
+      {"Z", "Zapped", true, "  0", 0},
+      {"z", "Zapped", true, "  0", 0},
+      {"A", "Aborted", false, "  0", 0},
+      {"a", "Aborted", false, "  0", 0},
+      {"xA", "Aborted", false, "  1", 1}, // the other key is taken by the first
+                                          // poll, "A" by the second
+      {"qZ", "Zapped", true, "  1", 1},
+  };
+  for (const Case& c : cases) {
+    test::StationDirectory here;
+    test::PtyTnc line;
+    options.directory = here.path();
+    options.environment = {{"COM1", line.slavePath()}, {"NUX", std::nullopt}};
+    options.input = c.keys;
+    here.write("NUX.CFG", nuxConfig("5", "0.2"));
+    test::ProcessResult result = test::runProcess(test::programPath("nux"), options);
+    line.readAvailable();
+    EXPECT_EQ(result.exitStatus, 0) << c.keys;
+    EXPECT_EQ(test::countOf(line.received(), "MH\r"), c.polls) << c.keys;
+    EXPECT_EQ(here.exists("ABORT.NUX"), c.marker) << c.keys;
+    std::optional<LogLine> logged = readLogLine(here.read("LOG.NUX"));
+    ASSERT_TRUE(logged) << c.keys << ": " << here.read("LOG.NUX");
+    EXPECT_EQ(logged->label, "       ") << c.keys;
+    EXPECT_EQ(logged->retries, c.retries) << c.keys;
+    EXPECT_EQ(logged->outcome, c.outcome) << c.keys;
+  }
+}
+
+TEST_F(GuardRun, RetryCounts) {
+  struct Case {
+    std::string retryCount;
+    int polls;
+    std::string retries;
+  };
+  for (const Case& c : std::vector<Case>{{"0", 0, "  0"}, {"2.5", 2, "  1"}, {"0.9", 0, "  1"}, {"1", 1, "  0"}}) {
+    test::StationDirectory here;
+    test::PtyTnc line;
+    options.directory = here.path();
+    options.environment = {{"COM1", line.slavePath()}};
+    here.write("NUX.CFG", nuxConfig(c.retryCount, "0.1"));
+    test::ProcessResult result = test::runProcess(test::programPath("nux"), options);
+    line.readAvailable();
+    EXPECT_EQ(test::countOf(line.received(), "MH\r"), c.polls) << c.retryCount;
+    std::optional<LogLine> logged = readLogLine(here.read("LOG.NUX"));
+    ASSERT_TRUE(logged) << c.retryCount;
+    EXPECT_EQ(logged->retries, c.retries) << c.retryCount;
+    EXPECT_EQ(logged->outcome, "No MHeard") << c.retryCount;
+    if (c.polls == 0) {
+      // Nothing was received: the marker's second line is empty.
+      EXPECT_TRUE(std::regex_match(here.read("ABORT.NUX"), std::regex("12-20-2026 - 10:00:0\\d\r\n\r\n")));
+    }
+  }
+}
+
+TEST_F(GuardRun, CallSignAtTheVeryFirstCharacterDoesNotCount) {
+  station.write("NUX.CFG", nuxConfig("2", "0.2"));
+  run([this] { answerPoll(1, "AO16 heard\r\n"); });
+  EXPECT_EQ(onlyLogLine().outcome, "No MHeard");
+  EXPECT_EQ(station.read("ABORT.NUX").substr(23), "AO16 heard\r\r\n");
+}
+
+TEST_F(GuardRun, AnyBytesFromTheTnc) {
+  station.write("NUX.CFG", nuxConfig("3", "0.2", "ZZZZZZZZZZ ;\r\n"));
+  std::mt19937 random(7);
+  std::string noise;
+  for (int i = 0; i < 1800; ++i) {
+    noise += static_cast<char>(random() % 256);
+  }
+  run([&] {
+    answerPoll(1, noise.substr(0, 900));
+    answerPoll(2, noise.substr(900));
+  });
+  std::string expected = noise;
+  std::erase(expected, '\n');
+  EXPECT_EQ(station.read("ABORT.NUX").substr(23), expected + "\r\n");
+  EXPECT_EQ(onlyLogLine().outcome, "No MHeard");
+}
+
+TEST_F(GuardRun, TheSimulatedTncHeardOnTimeAndOnePollLate) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string retries;
+  };
+  // A TNC's answer arrives while the guard waits and is read by the next poll; a slow TNC's one poll later.
+  for (const Case& c : std::vector<Case>{{{"--call", "AO16", "--from-poll", "2"}, "  2"},
+                                         {{"--call", "AO16", "--from-poll", "2", "--slow"}, "  3"}}) {
+    test::StationDirectory here;
+    test::TncSimulator simulator(c.options);
+    ASSERT_FALSE(simulator.slavePath().empty());
+    options.directory = here.path();
+    options.environment = {{"COM1", simulator.slavePath()}};
+    here.write("NUX.CFG", nuxConfig("6", "0.2"));
+    test::ProcessResult result = test::runProcess(test::programPath("nux"), options);
+    std::optional<LogLine> logged = readLogLine(here.read("LOG.NUX"));
+    ASSERT_TRUE(logged) << result.output;
+    EXPECT_EQ(logged->retries, c.retries) << c.options.size();
+    EXPECT_EQ(logged->outcome, "Pass OK");
+    EXPECT_FALSE(here.exists("ABORT.NUX"));
+  }
+}
+
+TEST_F(GuardRun, LogLineColumnsAndAppending) {
+  station.write("NUX.CFG", nuxConfig("0", "0"));
+  // Unset label: eight blanks before the date.
+  options.environment = {{"COM1", tnc.slavePath()}, {"NUX", std::nullopt}};
+  run();
+  std::string logged = station.read("LOG.NUX");
+  EXPECT_EQ(logged.substr(0, 8), "        ");
+  EXPECT_EQ(logged.substr(8, 10), "12-20-2026");
+  std::string firstMarker = station.read("ABORT.NUX");
+
+  // A long label is cut to seven; a second missed run replaces the marker and adds its line.
+  options.environment = {{"COM1", tnc.slavePath()}, {"NUX", std::string("OSCAR-51X")}};
+  options.fakeStart = "2026-12-21 08:30:00";
+  run();
+  std::vector<std::string> both = lines(station.read("LOG.NUX"));
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0], logged);
+  std::optional<LogLine> second = readLogLine(both[1]);
+  ASSERT_TRUE(second) << both[1];
+  EXPECT_EQ(second->label, "OSCAR-5");
+  EXPECT_EQ(second->date, "12-21-2026");
+  EXPECT_EQ(both[1].substr(39, 12), " : Retries =");
+  EXPECT_EQ(both[1].substr(51, 3), "  0");
+  EXPECT_EQ(both[1].substr(54), " : Status = No MHeard\r\n");
+  EXPECT_TRUE(std::regex_match(station.read("ABORT.NUX"), std::regex("12-21-2026 - 08:30:0\\d\r\n\r\n")));
+
+  // An end mark among the last 128 bytes: the new line is written from it on.
+  station.write("LOG.NUX", "old line\r\n\x1A");
+  run();
+  std::vector<std::string> appended = lines(station.read("LOG.NUX"));
+  ASSERT_EQ(appended.size(), 2u);
+  EXPECT_EQ(appended[0], "old line\r\n");
+  EXPECT_TRUE(readLogLine(appended[1]));
+}
+
+TEST_F(GuardRun, WaitSpanningMidnightEndsThere) {
+  station.write("NUX.CFG", nuxConfig("1", "30"));
+  options.fakeStart = "2026-12-20 23:59:58";
+  auto began = std::chrono::steady_clock::now();
+  run();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
+  LogLine line = onlyLogLine();
+  EXPECT_EQ(line.date, "12-20-2026");
+  EXPECT_TRUE(line.startTime == "23:59:58" || line.startTime == "23:59:59") << line.startTime;
+  EXPECT_EQ(line.endTime.substr(0, 7), "00:00:0");
+  EXPECT_EQ(line.outcome, "No MHeard");
+}
+
+TEST_F(GuardRun, FailuresEndWithTheErrorStop) {
+  struct Case {
+    std::string name;
+    std::string portSpec;
+    std::string device;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"COM3", "COM3:9600,N,8,1", "", "Bad file name"},
+      {"bad speed", "COM1:9601,N,8,1", "", "Bad file name"},
+      {"missing device", "COM2:9600,N,8,1", "/nonexistent/ttyS1", "Device unavailable"},
+  };
+  for (const Case& c : cases) {
+    test::StationDirectory here;
+    options.directory = here.path();
+    options.environment = {{"COM1", tnc.slavePath()}, {"COM2", c.device}};
+    here.write("NUX.CFG", nuxConfig("3", "0.1", "AO16 ;\r\n", c.portSpec));
+    test::ProcessResult result = test::runProcess(test::programPath("nux"), options);
+    EXPECT_EQ(result.exitStatus, 0) << c.name;
+    EXPECT_NE(result.output.find(c.message + " in module NUXGUARD"), std::string::npos) << c.name << result.output;
+    EXPECT_FALSE(here.exists("LOG.NUX")) << c.name;
+    EXPECT_FALSE(here.exists("ABORT.NUX")) << c.name;
+  }
+}
+
+TEST_F(GuardRun, FloodOverflowsTheReceiveBuffer) {
+  station.write("NUX.CFG", nuxConfig("5", "0.3"));
+  station.write("LOG.NUX", "earlier run\r\n");
+  test::ProcessResult result = run([this] { answerPoll(1, std::string(3000, 'x')); });
+  EXPECT_NE(result.output.find("Communication-buffer overflow in module NUXGUARD"), std::string::npos) << result.output;
+  EXPECT_EQ(station.read("LOG.NUX"), "earlier run\r\n");
+  EXPECT_FALSE(station.exists("ABORT.NUX"));
+}
+
+} // namespace
+} // namespace station
