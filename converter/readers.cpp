@@ -20,14 +20,20 @@ constexpr std::string_view configFile = "DRIM.CFG";
 constexpr std::string_view listingFile = "SCHEDULE.DMP";
 constexpr int listingChannel = 1;
 
+// A field as middlePart cuts it, without a copy: a listing of a year of passes has millions of number fields.
+std::string_view field(std::string_view line, int start, int count) {
+  const auto from = static_cast<std::size_t>(start - 1);
+  return from < line.size() ? line.substr(from, static_cast<std::size_t>(count)) : std::string_view{};
+}
+
 // The whole number at the start of a field, halves to even.
 int32_t wholeField(std::string_view line, int start, int count) {
-  return toInt32(numberValue(middlePart(line, start, count)));
+  return toInt32(numberValue(field(line, start, count)));
 }
 
 // The elevation figure is compared as it stands, without rounding.
 bool belowMinimum(std::string_view line, int start, const ConverterConfig& config) {
-  return numberValue(middlePart(line, start, 2)) < static_cast<double>(config.minimumElevation);
+  return numberValue(field(line, start, 2)) < static_cast<double>(config.minimumElevation);
 }
 
 // The display text of an AOS or LOS in the Itpass form: capitals, and a one-digit day written with a leading
@@ -78,9 +84,9 @@ ListingForm Converter::detectListingForm() {
 ListingDate Converter::parseListingDate(std::string_view dateText, std::string_view monthNames) {
   ListingDate date;
   date.day = wholeField(dateText, 1, 2);
-  const int position = findText(monthNames, middlePart(dateText, 4, 3));
+  const int position = findText(monthNames, field(dateText, 4, 3));
   date.month = toInt32((position + 2) / 3.0);
-  date.yearDigit = toInt32(numberValue(rightPart(dateText, 1)));
+  date.yearDigit = toInt32(numberValue(dateText.substr(dateText.empty() ? 0 : dateText.size() - 1)));
   return date;
 }
 
