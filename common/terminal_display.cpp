@@ -127,8 +127,9 @@ void appendAttribute(std::string& out, TerminalState& state, int attribute) {
   state.attribute = attribute;
 }
 
-// Repeats one scroll of the model on the terminal. The row that comes in at the bottom is blank in colours the
-// terminal chooses, so it counts as unknown and its written cells are sent afterwards.
+// Repeats one scroll of the model on the terminal. The row that comes in at the bottom is blank in the
+// terminal's current background with the default foreground (VT terminals erase that way), which the rest of
+// the station reads as light grey.
 void appendScroll(std::string& out, TerminalState& state, const Scroll& scroll) {
   const int top = scroll.top;
   const int bottom = std::min(scroll.bottom, state.rows);
@@ -148,6 +149,11 @@ void appendScroll(std::string& out, TerminalState& state, const Scroll& scroll) 
     for (int row = top; row < bottom; ++row) {
       state.cells[row - 1] = state.cells[row];
       state.known[row - 1] = state.known[row];
+    }
+    if (state.attribute >= 0) {
+      state.cells[bottom - 1].fill(Cell{' ', static_cast<uint8_t>((state.attribute & 0x70) | 0x07)});
+      state.known[bottom - 1].set();
+      return;
     }
   }
   state.known[bottom - 1].reset();
@@ -218,7 +224,7 @@ std::string renderRelease(TerminalState& state) {
   const int row = state.cursorRow;
   const int column = state.cursorColumn;
   std::string out = csi("r") + csi("0m") + csi("?25h");
-  state.forget();
+  state.attribute = -1;
   state.regionTop = 1;
   state.regionBottom = state.rows;
   state.cursorRow = 1;
