@@ -1,0 +1,165 @@
+// zav run as the station runs it: in a station directory, with the clock set by libfaketime and keys on
+// standard input, judged by the TRACK.BAT it leaves.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/station_directory.h"
+
+namespace station::test {
+namespace {
+
+// Every run starts at 2030-01-05 10:00:00, pass-clock second 468000.
+constexpr std::string_view start = "2030-01-05 10:00:00";
+constexpr std::string_view abortForm = "CLS\r\n@ECHO Press Ctrl-C to abort batch file\r\n@PAUSE\r\n";
+
+std::string passLine(std::string_view satellite, int32_t secondsAfterStart, std::string_view status = " 0 ") {
+  const std::string aos = std::to_string(468000 + secondsAfterStart);
+  return std::string(satellite) + "," + std::string(9 - aos.size(), ' ') + aos +
+         ",  600,05 Jan 30 10:00:00   05 Jan 30 10:10:00    45," + std::string(status) + "\r\n";
+}
+
+class EndToEndTest : public ::testing::Test {
+protected:
+  // ZAV.CFG sending TRACK.BAT to `directory` (a DOS path) with the given minimum of passes.
+  std::string config(const std::string& directory, int minimumPasses = 0) const {
+    return directory + " ; TRACK.BAT goes here\r\n30\r\n0\r\n0\r\n" + std::to_string(minimumPasses) +
+           "\r\n11\r\n1\r\n14\r\n15\r\n12\r\n";
+  }
+
+  ProcessResult runZav(std::string input,
+                       std::vector<std::pair<std::string, std::optional<std::string>>> environment = {
+                           {"COMSPEC", std::nullopt}}) {
+    ProcessOptions options;
+    options.directory = station.path();
+    options.input = std::move(input);
+    options.fakeStart = std::string(start);
+    options.environment = std::move(environment);
+    options.environment.emplace_back("SPEAKER", "none");
+    ProcessResult result = runProcess(programPath("zav"), options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0);
+    return result;
+  }
+
+  StationDirectory station;
+};
+
+TEST_F(EndToEndTest, LaunchWritesTheCallOfTheSatellitesBatchFile) {
+  // A DOS path: the backslashes are directory separators.
+  station.write("TRACK/README", "");
+  station.write("ZAV.CFG", config(station.path().string() + "\\TRACK"));
+  station.write("AOS.DMP", passLine("SAT1", 10) + passLine("SAT2", 3600));
+  runZav("");
+  EXPECT_EQ(station.read("TRACK/TRACK.BAT"), "CALL SAT1.BAT\r\n");
+}
+
+TEST_F(EndToEndTest, CtrlCWritesTheAbortForm) {
+  station.write("ZAV.CFG", config(station.path().string()));
+  station.write("AOS.DMP", passLine("SAT1", 3600) + passLine("SAT2", 7200));
+  station.write("TRACK.BAT", "CALL OLD.BAT\r\n");
+  runZav("\x03");
+  EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+}
+
+TEST_F(EndToEndTest, AnEmptyPassFileShowsTheOutOfPassesTextsThenWritesTheAbortForm) {
+  station.write("ZAV.CFG", config(station.path().string()));
+  station.write("AOS.DMP", "");
+  const ProcessResult result = runZav("");
+  EXPECT_NE(result.output.find("You have run out of satellite passes!"), std::string::npos) << result.output;
+  EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+}
+
+// UPDATE.BAT, a shell script as the station's batch files are, brings a new pass file and a new ZAV.CFG
+// whose TRACK.BAT goes to NEW; the restarted scheduler launches the new file's first pass.
+class UpdateTest : public EndToEndTest {
+protected:
+  UpdateTest() {
+    station.write("NEW/README", "");
+    station.write("NEW.DMP", passLine("NEW1", 10) + passLine("NEW2", 3600) + passLine("NEW3", 7200));
+    station.write("NEW.CFG", config(station.path().string() + "\\NEW", 1));
+    station.write("UPDATE.BAT", "echo ran >>UPDATE.LOG\ncp NEW.DMP AOS.DMP\ncp NEW.CFG ZAV.CFG\n");
+  }
+};
+
+TEST_F(UpdateTest, TooFewPassesRunUpdateAndRestartOnTheNewFiles) {
+  station.write("ZAV.CFG", config(station.path().string(), 2));
+  station.write("AOS.DMP", passLine("OLD1", 3600) + passLine("OLD2", 7200));
+  runZav("");
+  EXPECT_EQ(station.read("UPDATE.LOG"), "ran\n");
+  EXPECT_EQ(station.read("NEW/TRACK.BAT"), "CALL NEW1.BAT\r\n");
+  EXPECT_FALSE(station.exists("TRACK.BAT"));
+}
+
+TEST_F(UpdateTest, CtrlURunsUpdateWithPassesToSpare) {
+  station.write("ZAV.CFG", config(station.path().string()));
+  station.write("AOS.DMP", passLine("OLD1", 3600) + passLine("OLD2", 7200) + passLine("OLD3", 9000));
+  runZav("\x15");
+  EXPECT_EQ(station.read("UPDATE.LOG"), "ran\n");
+  EXPECT_EQ(station.read("NEW/TRACK.BAT"), "CALL NEW1.BAT\r\n");
+}
+
+TEST_F(EndToEndTest, CtrlSRunsAnInteractiveProcessorAndComesBackToTheSamePass) {
+  station.write("ZAV.CFG", config(station.path().string()));
+  station.write("AOS.DMP", passLine("SAT1", 31) + passLine("SAT2", 40));
+  station.writeExecutable("shell.sh", "#!/bin/sh\necho \"$#\" >>SHELL.LOG\n");
+  runZav("\x13", {{"COMSPEC", (station.path() / "shell.sh").string()}});
+  EXPECT_EQ(station.read("SHELL.LOG"), "0\n");
+  EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
+}
+
+TEST_F(EndToEndTest, StartUpFailuresStopWithTheirMessageAndWriteNoBatchFile) {
+  struct Case {
+    std::string name;
+    std::optional<std::string> passFile;
+    std::optional<std::string> configFile;
+    std::string input;
+    std::string message;
+  };
+  const std::string directory = station.path().string();
+  const std::vector<Case> cases = {
+      {"no AOS.DMP", std::nullopt, config(directory), "", "File not found"},
+      {"no ZAV.CFG", passLine("SAT1", 3600), std::nullopt, "", "File not found"},
+      {"too few settings", passLine("SAT1", 3600), directory + " ;\r\n30\r\n0\r\n", "", "Input past end of file"},
+      {"no semicolon", passLine("SAT1", 3600), "C:\\SAT\r\n30\r\n0\r\n0\r\n0\r\n11\r\n1\r\n14\r\n15\r\n12\r\n", "",
+       "Illegal function call"},
+      {"a record cut short", passLine("SAT1", 3600) + "SAT2,  500000", config(directory), "", "Input past end of file"},
+      {"a colour out of range", passLine("SAT1", 3600),
+       directory + " ;\r\n30\r\n0\r\n0\r\n0\r\n32\r\n1\r\n14\r\n15\r\n12\r\n", "", "Illegal function call"},
+      {"no such TRACK.BAT directory", passLine("SAT1", 3600), config(directory + "\\MISSING"), "\x03",
+       "Path not found"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::filesystem::remove(station.file("AOS.DMP"));
+    std::filesystem::remove(station.file("ZAV.CFG"));
+    if (test.passFile) {
+      station.write("AOS.DMP", *test.passFile);
+    }
+    if (test.configFile) {
+      station.write("ZAV.CFG", *test.configFile);
+    }
+    const ProcessResult result = runZav(test.input);
+    EXPECT_NE(result.output.find(test.message + " in module ZAV_1_16 at address "), std::string::npos) << result.output;
+    EXPECT_FALSE(station.exists("TRACK.BAT"));
+    EXPECT_FALSE(station.exists("MISSING/TRACK.BAT"));
+  }
+}
+
+TEST_F(EndToEndTest, AnUnsafeSatelliteNameIsNeverWrittenIntoTrackBat) {
+  station.write("ZAV.CFG", config(station.path().string()));
+  for (const std::string name : {"SAT1&DEL", "A|B", "X>Y", "S 1", "../X", "$(id)"}) {
+    SCOPED_TRACE(name);
+    station.write("TRACK.BAT", "CALL OLD.BAT\r\n");
+    station.write("AOS.DMP", passLine(name, 10));
+    const ProcessResult result = runZav("");
+    EXPECT_NE(result.output.find("Bad file name in module ZAV_1_16"), std::string::npos) << result.output;
+    EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+  }
+}
+
+} // namespace
+} // namespace station::test
