@@ -25,8 +25,12 @@ void* operator new(std::size_t size) {
   }
   throw std::bad_alloc();
 }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
 
 int main() {
   using Clock = std::chrono::steady_clock;
@@ -56,8 +60,8 @@ int main() {
     total += took;
   }
   const auto micro = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
-  std::printf("read and write back %d records: best %.0f us, mean %.0f us (target under 2000 us)\n", count,
-              micro(best), micro(total / runs));
+  std::printf("read and write back %d records: best %.0f us, mean %.0f us (target under 2000 us)\n", count, micro(best),
+              micro(total / runs));
 
   station::SystemClock systemClock;
   const int calls = 100000;

@@ -53,7 +53,7 @@ TEST_F(CommandProcessorTest, CommandLengthLimit) {
   EXPECT_EQ(station.read("DONE"), "ok\n");
 }
 
-TEST_F(CommandProcessorTest, ComspecNamesTheProcessorAndItsFlag) {
+TEST_F(CommandProcessorTest, TheNamedProcessorAndItsFlag) {
   const std::string record = "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > " + station.file("ARGS").string() + "\n";
   station.writeExecutable("CMD.EXE", record);
   station.writeExecutable("proc", record);
