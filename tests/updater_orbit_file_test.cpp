@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -230,17 +231,32 @@ TEST_F(UpdaterFiles, WritesExactlyTheRecordsThatMatch) {
   }
 }
 
-TEST_F(UpdaterFiles, AnOrbitDirectoryThatDoesNotExistStopsTheRunAndCreatesNothing) {
-  writeConfig(station.path().string() + "\\NOWHERE");
+// A missing directory, and an IT.ORB that is no file: the run stops before anything is written or made.
+TEST_F(UpdaterFiles, AnOrbitFileThatCannotBeOpenedStopsTheRun) {
   station.write("BULLETIN.TXT", bulletinText({BulletinSet{}}));
-  Updater updater = makeUpdater();
-  try {
-    updater.run();
-    ADD_FAILURE() << "no failure";
-  } catch (const Failure& failure) {
-    EXPECT_EQ(failure.message(), message::pathNotFound);
+  const std::vector<std::pair<std::string, std::string_view>> cases{
+      {"a directory that does not exist", message::pathNotFound},
+      {"IT.ORB a directory", message::pathFileAccessError},
+      {"IT.ORB a FIFO", message::pathFileAccessError}};
+  for (const auto& [name, expected] : cases) {
+    SCOPED_TRACE(name);
+    StationDirectory orbit;
+    writeConfig(orbit.path().string() + (name.starts_with("a directory") ? "\\NOWHERE" : ""));
+    if (name == "IT.ORB a directory") {
+      std::filesystem::create_directory(orbit.file("IT.ORB"));
+    } else if (name == "IT.ORB a FIFO") {
+      ASSERT_EQ(::mkfifo(orbit.file("IT.ORB").c_str(), 0644), 0);
+    }
+    Channels caseChannels;
+    Updater updater(console.console, caseChannels, station.file("TEB.CFG").string());
+    try {
+      updater.run();
+      ADD_FAILURE() << "no failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.message(), expected);
+    }
+    EXPECT_FALSE(std::filesystem::exists(orbit.file("NOWHERE")));
   }
-  EXPECT_FALSE(std::filesystem::exists(station.path() / "NOWHERE"));
 }
 
 // Whatever the bulletin and the orbit file hold, the run ends and only element fields of records 1-189 change.
