@@ -8,7 +8,6 @@
 #include <future>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,14 +33,36 @@ struct LogLine {
   std::string label, date, startTime, endTime, retries, outcome;
 };
 
+// True when `text` has the form of `pattern`, where "9" stands for any digit and every other character for itself.
+bool hasForm(std::string_view text, std::string_view pattern) {
+  if (text.size() != pattern.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bool digit = text[i] >= '0' && text[i] <= '9';
+    if (pattern[i] == '9' ? !digit : text[i] != pattern[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Columns 1-7 label, 8 a blank, 9-28 start stamp, 29-31 " - ", 32-39 end time, 40-51 " : Retries =", 52-54 the
+// retries, 55-66 " : Status = ", then the outcome and the line end.
 std::optional<LogLine> readLogLine(std::string_view line) {
-  static const std::regex form("(.{7}) (\\d\\d-\\d\\d-\\d{4})  (\\d\\d:\\d\\d:\\d\\d) - (\\d\\d:\\d\\d:\\d\\d) : "
-                               "Retries =(.{3}) : Status = (.*)\r\n");
-  std::match_results<std::string_view::const_iterator> parts;
-  if (!std::regex_match(line.begin(), line.end(), parts, form)) {
+  if (line.size() < 68 || line.substr(line.size() - 2) != "\r\n" || line[7] != ' ' ||
+      !hasForm(line.substr(8, 31), "99-99-9999  99:99:99 - 99:99:99") || line.substr(39, 12) != " : Retries =" ||
+      line.substr(54, 12) != " : Status = ") {
     return std::nullopt;
   }
-  return LogLine{parts[1], parts[2], parts[3], parts[4], parts[5], parts[6]};
+  auto text = [&](std::size_t start, std::size_t count) { return std::string(line.substr(start, count)); };
+  return LogLine{text(0, 7), text(8, 10), text(20, 8), text(31, 8), text(51, 3), text(66, line.size() - 68)};
+}
+
+// True when `marker` is ABORT.NUX with a first line of the form "12-20-2026 - 10:00:09" and then `received`.
+bool isMarker(std::string_view marker, std::string_view firstLineForm, std::string_view received) {
+  return marker.size() >= 23 && hasForm(marker.substr(0, 21), firstLineForm) && marker.substr(21, 2) == "\r\n" &&
+         marker.substr(23) == std::string(received) + "\r\n";
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -115,7 +136,7 @@ TEST_F(GuardRun, PassHeardOnTheThirdPoll) {
   LogLine line = onlyLogLine();
   EXPECT_EQ(line.label, "AO16   ");
   EXPECT_EQ(line.date, "12-20-2026");
-  EXPECT_TRUE(std::regex_match(line.startTime, std::regex("10:00:0\\d"))) << line.startTime;
+  EXPECT_TRUE(hasForm(line.startTime, "10:00:09")) << line.startTime;
   EXPECT_GE(line.endTime, "10:00:00");
   EXPECT_EQ(line.retries, "  2");
   EXPECT_EQ(line.outcome, "Pass OK");
@@ -134,9 +155,7 @@ TEST_F(GuardRun, PollsUsedUpLeaveTheMarkerWithEverythingReceived) {
   EXPECT_EQ(test::countOf(tnc.received(), "MH\r"), 3);
   std::string marker = station.read("ABORT.NUX");
   std::string expected = "MH\rN0CALL\r\x07\x1A\xFF\t" + std::string(std::string_view("MH\r\0\x1B[2J\rcmd:", 13));
-  ASSERT_GE(marker.size(), 23u);
-  EXPECT_TRUE(std::regex_match(marker.substr(0, 23), std::regex("12-20-2026 - 10:00:0\\d\r\n"))) << marker;
-  EXPECT_EQ(marker.substr(23), expected + "\r\n");
+  EXPECT_TRUE(isMarker(marker, "12-20-2026 - 10:00:09", expected)) << marker;
   LogLine line = onlyLogLine();
   EXPECT_EQ(line.retries, "  2");
   EXPECT_EQ(line.outcome, "No MHeard");
@@ -200,7 +219,7 @@ TEST_F(GuardRun, RetryCounts) {
     EXPECT_EQ(logged->outcome, "No MHeard") << c.retryCount;
     if (c.polls == 0) {
       // Nothing was received: the marker's second line is empty.
-      EXPECT_TRUE(std::regex_match(here.read("ABORT.NUX"), std::regex("12-20-2026 - 10:00:0\\d\r\n\r\n")));
+      EXPECT_TRUE(isMarker(here.read("ABORT.NUX"), "12-20-2026 - 10:00:09", "")) << c.retryCount;
     }
   }
 }
@@ -276,7 +295,7 @@ TEST_F(GuardRun, LogLineColumnsAndAppending) {
   EXPECT_EQ(both[1].substr(39, 12), " : Retries =");
   EXPECT_EQ(both[1].substr(51, 3), "  0");
   EXPECT_EQ(both[1].substr(54), " : Status = No MHeard\r\n");
-  EXPECT_TRUE(std::regex_match(station.read("ABORT.NUX"), std::regex("12-21-2026 - 08:30:0\\d\r\n\r\n")));
+  EXPECT_TRUE(isMarker(station.read("ABORT.NUX"), "12-21-2026 - 08:30:09", ""));
 
   // An end mark among the last 128 bytes: the new line is written from it on.
   station.write("LOG.NUX", "old line\r\n\x1A");
