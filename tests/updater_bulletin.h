@@ -120,13 +120,15 @@ inline bool isElementField(std::size_t offset) {
 inline void expectOnlyElementFieldsChanged(std::string_view before, std::string_view after,
                                            const std::vector<int>& written) {
   ASSERT_GE(after.size(), before.size());
-  for (std::size_t i = 0; i < before.size(); ++i) {
-    bool owned = false;
-    for (int record : written) {
-      const std::size_t start = recordStartAt(record);
-      owned = owned || (i >= start && i < start + orbitRecord && isElementField(i - start));
+  std::vector<bool> owned(after.size(), false);
+  for (int record : written) {
+    const std::size_t start = recordStartAt(record);
+    for (std::size_t offset = 0; offset < orbitRecord && start + offset < owned.size(); ++offset) {
+      owned[start + offset] = isElementField(offset);
     }
-    if (!owned && before[i] != after[i]) {
+  }
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (!owned[i] && before[i] != after[i]) {
       ADD_FAILURE() << "byte " << i << " changed";
       return;
     }
