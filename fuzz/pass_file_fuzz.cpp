@@ -1,0 +1,27 @@
+// AOS.DMP as the scheduler loads it: one stream of five items a record, the end looked for before each record;
+// then every record's line as the writers make it.
+#include "fuzz/fuzz_station.h"
+#include "passes/pass_file.h"
+
+using namespace station;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::FuzzStation& station = fuzz::FuzzStation::instance();
+  station.write("AOS.DMP", fuzz::bytesOf(data, size));
+  Channels channels;
+  PassTable passTable;
+  int32_t passCount = -1;
+  fuzz::runGuarded([&] {
+    readPassFile(channels, passTable, passCount);
+    fuzz::require(passCount >= 0 && passCount <= passTable.capacity(), "every record has its entry");
+    fuzz::require(passTable.capacity() >= tableCapacity, "the table holds at least 500 entries");
+    for (int32_t index = passCount + 1; index <= passTable.capacity(); ++index)
+      fuzz::require(passTable[index] == PassRecord{}, "entries after the last record are empty");
+    for (int32_t index = 1; index <= passCount; ++index) {
+      const PassRecord& record = passTable[index];
+      const std::string line = formatPassLine(record);
+      fuzz::require(line.starts_with(record.satellite + ",") && line.ends_with(" "), "a pass line holds every field");
+    }
+  });
+  return 0;
+}
