@@ -19,8 +19,17 @@ ProcessResult runTeb(const StationDirectory& station) {
   return runProcess(programPath("teb"), options);
 }
 
+// TEB.CFG with %D standing for the station directory.
+constexpr std::string_view stationConfig = "%D ;the directory of IT.ORB\r\nBULLETIN.TXT ;this week's elements\r\n";
+
+std::string configFor(const StationDirectory& station, std::string_view config) {
+  std::string text(config);
+  text.replace(text.find("%D"), 2, station.path().string());
+  return text;
+}
+
 std::string configText(const StationDirectory& station) {
-  return station.path().string() + " ;the directory of IT.ORB\r\nBULLETIN.TXT ;this week's elements\r\n";
+  return configFor(station, stationConfig);
 }
 
 TEST(UpdaterProgram, WritesTheBulletinsElementsIntoTheRecordsThatCarryItsSatellites) {
@@ -81,7 +90,7 @@ struct FailureCase {
 };
 
 TEST(UpdaterProgram, EveryFailureStopsWithItsMessageAndLeavesTheOrbitFileUntouched) {
-  const std::string config = "%D ;the directory of IT.ORB\r\nBULLETIN.TXT ;this week's elements\r\n";
+  const std::string config(stationConfig);
   const std::string oneSet = bulletinText({BulletinSet{}});
   const std::string cutSet = oneSet.substr(0, oneSet.find("Mean anomaly"));
   const std::vector<FailureCase> cases{
@@ -96,9 +105,7 @@ TEST(UpdaterProgram, EveryFailureStopsWithItsMessageAndLeavesTheOrbitFileUntouch
     SCOPED_TRACE(failure.name);
     StationDirectory station;
     if (!failure.config.empty()) {
-      std::string text = failure.config;
-      text.replace(text.find("%D"), 2, station.path().string());
-      station.write("TEB.CFG", text);
+      station.write("TEB.CFG", configFor(station, failure.config));
     }
     if (!failure.bulletin.empty()) {
       station.write("BULLETIN.TXT", failure.bulletin);
@@ -144,6 +151,30 @@ TEST(UpdaterProgram, AWriteProtectedOrbitFileStopsTheRunOnlyAtAWrite) {
     EXPECT_EQ(stopped, matching) << result.output << result.errorOutput;
     EXPECT_EQ(station.read("IT.ORB"), before);
   }
+}
+
+// The disk is made full for teb by a file size limit just past the first record, with the signal of an
+// oversized file ignored as the shell passes it on: writing into the partial second record fails.
+TEST(UpdaterProgram, AFullDiskStopsTheRunAtTheFirstWriteThatFails) {
+  StationDirectory station;
+  station.write("TEB.CFG", configText(station));
+  station.write("BULLETIN.TXT", bulletinText({BulletinSet{}}));
+  std::string before = orbitFileBytes({"14129", "14129"});
+  before.resize(recordStartAt(2) + 40);
+  station.write("IT.ORB", before);
+
+  ProcessOptions options;
+  options.directory = station.path();
+  options.arguments = {"-c", "trap '' XFSZ; exec prlimit --fsize=600 -- \"$0\"", programPath("teb").string()};
+  const ProcessResult result = runProcess("/bin/sh", options);
+  EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
+  EXPECT_NE(result.output.find("\nDisk full in module TEB_MAIN at address "), std::string::npos) << result.output;
+
+  const std::string after = station.read("IT.ORB");
+  EXPECT_LE(after.size(), 600u);
+  expectOnlyElementFieldsChanged(before, after, {1, 2});
+  EXPECT_EQ(doubleAt(after, recordStartAt(1) + 61), 49122.5);
+  EXPECT_EQ(int32At(after, recordStartAt(1) + 129), 12345);
 }
 
 } // namespace
