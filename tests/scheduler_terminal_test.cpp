@@ -1,4 +1,5 @@
-// zav on a real terminal (tmux, 80 x 25): the countdown as a person sees it, a page key, and Ctrl-C.
+// zav on a real terminal (tmux, 80 x 25): the countdown as a person sees it, a page key, the command shell
+// and Ctrl-C.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace station::test {
 namespace {
 
-TEST(SchedulerTerminalTest, CountdownPageDownAndCtrlC) {
+TEST(SchedulerTerminalTest, CountdownPageDownShellAndCtrlC) {
   StationDirectory station;
   // 2030-01-05 10:00:00 is pass-clock second 468000; the next pass is 10 h 20.5 min away.
   std::string passes = "AO-10,   505234,  900,05 Jan 30 20:20:34   05 Jan 30 20:35:34    45, 0 \r\n"
@@ -24,7 +25,12 @@ TEST(SchedulerTerminalTest, CountdownPageDownAndCtrlC) {
 
   TmuxOptions options;
   options.directory = station.path();
-  options.environment = {{"TZ", "UTC"}, {"SPEAKER", "none"}, {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
+  // The operator's command shell: it waits for Enter.
+  station.writeExecutable("shell.sh", "#!/bin/sh\necho IN THE SHELL\nread answer\n");
+  options.environment = {{"TZ", "UTC"},
+                         {"SPEAKER", "none"},
+                         {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+                         {"COMSPEC", (station.path() / "shell.sh").string()}};
   TmuxSession session("faketime '2030-01-05 10:00:00' " + programPath("zav").string(), options);
 
   TmuxScreen screen = session.waitFor([](const TmuxScreen& shown) {
@@ -48,6 +54,20 @@ TEST(SchedulerTerminalTest, CountdownPageDownAndCtrlC) {
       session.waitFor([](const TmuxScreen& shown) { return shown.rowText(10).find("N -  P15") != std::string::npos; });
   EXPECT_NE(screen.rowText(22).find("Z -  P27"), std::string::npos);
   EXPECT_EQ(screen.cell(10, 9).attribute, 0x1F);
+
+  // Ctrl-S hands the terminal to the shell; leaving it brings the whole countdown back, on page A-M.
+  session.sendKeys({"C-s"});
+  screen = session.waitForText("IN THE SHELL");
+  EXPECT_EQ(screen.rowText(8).find("AO-10"), std::string::npos);
+  session.sendKeys({"Enter"});
+  screen = session.waitFor([](const TmuxScreen& shown) {
+    return shown.rowText(10).find("A -  UO-11") != std::string::npos &&
+           shown.rowText(8).find("AO-10") != std::string::npos;
+  });
+  EXPECT_FALSE(screen.contains("IN THE SHELL"));
+  EXPECT_EQ(screen.rowText(1).substr(0, 3), "┌");
+  EXPECT_NE(screen.rowText(24).find("<Esc> = Edit satellite pass status"), std::string::npos);
+  EXPECT_EQ(screen.cell(10, 9).attribute, 0x1C);
 
   session.sendKeys({"C-c"});
   // The exit status is checked by the runs without a terminal: tmux does not always record it for a pane.
