@@ -48,13 +48,12 @@ public:
 
   Guard(Clock& clock, Console& console, Channels& channels, SerialDevices& devices);
 
-  // The whole run, from NUX.CFG to the log line and the cleared screen.
-  void runGuard();
-
   // Configuration and polling cycle.
   void readGuardConfig();
   // The text before the first ";", trailing blanks removed; a line without ";" is "Illegal function call".
   static std::string cutAtSemicolon(std::string_view line);
+  // The whole run, from NUX.CFG to the log line and the cleared screen.
+  void runGuard();
   void openTncPort(std::string_view portSpec);
   void drainTncPort();
   void pollTnc();

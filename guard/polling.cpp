@@ -13,6 +13,33 @@ namespace station {
 Guard::Guard(Clock& clock, Console& console, Channels& channels, SerialDevices& devices)
     : clock_(clock), console_(console), channels_(channels), devices_(devices) {}
 
+void Guard::readGuardConfig() {
+  channels_.openTextFile("NUX.CFG", configChannel, FileMode::Input);
+  config_.portSpec = cutAtSemicolon(channels_.readWholeLine(configChannel));
+  config_.initCommand = cutAtSemicolon(channels_.readWholeLine(configChannel));
+  config_.heardCommand = cutAtSemicolon(channels_.readWholeLine(configChannel));
+  // Each number is a text item read by the leading-number rule, so a comment after it on its line is ignored.
+  config_.retryCount = static_cast<float>(numberValue(channels_.readItem(configChannel)));
+  config_.waitSeconds = static_cast<float>(numberValue(channels_.readItem(configChannel)));
+  config_.expectedCalls.clear();
+  while (!channels_.atEndOfFile(configChannel)) {
+    config_.expectedCalls.push_back(cutAtSemicolon(channels_.readWholeLine(configChannel)));
+  }
+  channels_.closeAllFiles();
+}
+
+std::string Guard::cutAtSemicolon(std::string_view line) {
+  std::size_t semicolon = line.find(';');
+  if (semicolon == std::string_view::npos) {
+    fail(message::illegalFunctionCall);
+  }
+  std::string_view kept = line.substr(0, semicolon);
+  while (!kept.empty() && kept.back() == ' ') {
+    kept.remove_suffix(1);
+  }
+  return std::string(kept);
+}
+
 void Guard::runGuard() {
   state_.logLabel = environmentValue("NUX");
   readGuardConfig();
@@ -58,33 +85,6 @@ void Guard::runGuard() {
   appendLogLine();
   console_.screen().clearScreen();
   console_.present();
-}
-
-void Guard::readGuardConfig() {
-  channels_.openTextFile("NUX.CFG", configChannel, FileMode::Input);
-  config_.portSpec = cutAtSemicolon(channels_.readWholeLine(configChannel));
-  config_.initCommand = cutAtSemicolon(channels_.readWholeLine(configChannel));
-  config_.heardCommand = cutAtSemicolon(channels_.readWholeLine(configChannel));
-  // Each number is a text item read by the leading-number rule, so a comment after it on its line is ignored.
-  config_.retryCount = static_cast<float>(numberValue(channels_.readItem(configChannel)));
-  config_.waitSeconds = static_cast<float>(numberValue(channels_.readItem(configChannel)));
-  config_.expectedCalls.clear();
-  while (!channels_.atEndOfFile(configChannel)) {
-    config_.expectedCalls.push_back(cutAtSemicolon(channels_.readWholeLine(configChannel)));
-  }
-  channels_.closeAllFiles();
-}
-
-std::string Guard::cutAtSemicolon(std::string_view line) {
-  std::size_t semicolon = line.find(';');
-  if (semicolon == std::string_view::npos) {
-    fail(message::illegalFunctionCall);
-  }
-  std::string_view kept = line.substr(0, semicolon);
-  while (!kept.empty() && kept.back() == ' ') {
-    kept.remove_suffix(1);
-  }
-  return std::string(kept);
 }
 
 void Guard::openTncPort(std::string_view portSpec) {

@@ -135,6 +135,10 @@ void sendAll(int fd, std::string_view bytes) {
 
 int main(int argc, char** argv) {
   Options options;
+  if (argc == 2 && std::string_view(argv[1]) == "--help") {
+    std::cout << usage;
+    return 0;
+  }
   if (!readOptions(argc, argv, options)) {
     std::cerr << usage;
     return 2;
