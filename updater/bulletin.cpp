@@ -24,8 +24,7 @@ Updater::Updater(Console& console, Channels& channels, std::string configPath)
 
 void Updater::run() {
   printBanner();
-  config_ = readUpdaterConfig();
-  scanBulletin(config_.bulletinFile);
+  scanBulletin(readUpdaterConfig().bulletinFile);
   readOrbitCatalog();
   updateOrbitFile();
 }
@@ -40,6 +39,7 @@ UpdaterConfig Updater::readUpdaterConfig() {
   config.orbitDirectory = settingText(channels_.readItem(fileChannel));
   config.bulletinFile = settingText(channels_.readItem(fileChannel));
   channels_.closeAllFiles();
+  config_ = config; // the orbit file is found through it later
   return config;
 }
 

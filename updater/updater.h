@@ -79,6 +79,7 @@ public:
   void run();
 
   void printBanner();
+  // Reads TEB.CFG; the settings are also kept for the update of the orbit file.
   UpdaterConfig readUpdaterConfig();
   // Fills the element-set table from the bulletin.
   void scanBulletin(std::string_view bulletinFile);
