@@ -13,38 +13,10 @@ namespace station {
 
 namespace {
 
-// The message of an operating-system refusal. ENOENT can only mean a directory of the path, since the file
-// itself is created when missing.
-std::string_view byteFileMessage(int errnoValue) {
-  switch (errnoValue) {
-  case ENOENT:
-  case ENOTDIR:
-    return message::pathNotFound;
-  case EACCES:
-  case EPERM:
-  case EROFS:
-  case EBADF: // writing to a file that could only be opened for reading
-    return message::permissionDenied;
-  case ENOSPC:
-  case EDQUOT:
-  case EFBIG:
-    return message::diskFull;
-  case EMFILE:
-  case ENFILE:
-    return message::tooManyFiles;
-  case EIO:
-    return message::diskNotReady;
-  case ENAMETOOLONG:
-    return message::badFileName;
-  default:
-    return message::pathFileAccessError;
-  }
-}
-
+// The message of an operating-system refusal. EBADF is a write to a file that could only be opened for reading.
 [[noreturn]] void failWithErrno(int errnoValue) {
-  fail(byteFileMessage(errnoValue));
+  fail(errnoValue == EBADF ? message::permissionDenied : fileErrorMessage(errnoValue));
 }
-
 } // namespace
 
 ByteFile::ByteFile(std::string_view dosPath) {
