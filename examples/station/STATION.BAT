@@ -6,7 +6,8 @@
 #   launch form  "CALL SAT1.BAT"   runs the satellite's batch file ./SAT1.BAT, then zav starts again;
 #   abort form   "CLS" "@ECHO ..." "@PAUSE"   (after Ctrl-C in zav, or when no pass is left) clears the
 #                screen, shows the message and pauses: Ctrl-C ends the loop, any other key starts zav again.
-# Nothing in TRACK.BAT is handed to the shell: only these commands are understood.
+# Nothing in TRACK.BAT is handed to the shell: only these commands are understood. After a satellite's batch
+# file the loop lets the pass's AOS go by before it starts zav again, so that no pass is launched twice.
 #
 # The loop stops with a message, instead of going round again, when a program or a setting file is missing,
 # when zav ends without writing TRACK.BAT (zav has shown why), when TRACK.BAT calls a batch file that is not
@@ -39,21 +40,43 @@ trackFile() {
   printf '%s/TRACK.BAT' "$directory"
 }
 
+# The launch lead, the second setting of ZAV.CFG, in whole seconds.
+launchLead() {
+  lead=$(sed -n '2{s/\r$//;s/^[[:blank:]]*//;s/^\(-\{0,1\}[0-9]*\).*/\1/;p;q;}' ZAV.CFG)
+  case "$lead" in "" | -) echo 0 ;; *) echo "$lead" ;; esac
+}
+
+# zav launches a pass launch-lead seconds before its AOS, and counts the pass as gone only once its AOS has
+# passed: a satellite's batch file that ends sooner would have the same pass launched again at once. So the
+# loop lets the AOS go by first.
+waitForAos() {
+  until=$(($1 + $(launchLead) + 1))
+  now=$(date +%s)
+  if [ "$now" -lt "$until" ]; then
+    say "waiting $((until - now)) seconds for the AOS of the pass to go by."
+    sleep $((until - now))
+  fi
+}
+
 # PAUSE: waits for one key. Ctrl-C (the terminal's interrupt) ends the loop; at the end of a non-terminal
 # input the loop ends too, so that nothing spins.
 pause() {
-  printf 'Press any key to continue . . . '
   if [ -t 0 ]; then
+    # Ctrl-C is caught before the prompt shows, so that no key pressed after it is lost.
     saved=$(stty -g)
     trap 'stty "$saved"; printf "\n"; say "the loop ends."; exit 0' INT
     stty -icanon -echo min 1 time 0
+    printf 'Press any key to continue . . . '
     dd bs=1 count=1 >/dev/null 2>&1
     stty "$saved"
     trap - INT
-  elif ! read -r _; then
-    printf '\n'
-    say "the loop ends (no more input)."
-    exit 0
+  else
+    printf 'Press any key to continue . . . '
+    if ! read -r _; then
+      printf '\n'
+      say "the loop ends (no more input)."
+      exit 0
+    fi
   fi
   printf '\n'
 }
@@ -65,6 +88,7 @@ callBatch() {
   "" | .* | -* | *[!A-Za-z0-9_.-]*) stop "TRACK.BAT calls \"$name\", which is not a plain batch file name." ;;
   esac
   [ -f "$name" ] || stop "TRACK.BAT calls $name, but there is no batch file $name in $(pwd)."
+  launched=1
   runBatch "$name" 3<&-
   status=$?
   [ "$status" -eq 0 ] || stop "$name failed (exit status $status)."
@@ -104,11 +128,14 @@ while :; do
   # A TRACK.BAT left from the round before must never run twice.
   rm -f "$track"
   zav
+  ended=$(date +%s)
   rounds=$((rounds + 1))
   [ -f "$track" ] || stop "zav ended without writing $track (its message is above)."
+  launched=0
   runTrack "$track"
   if [ -n "${STATION_ROUNDS:-}" ] && [ "$rounds" -ge "$STATION_ROUNDS" ]; then
-    say "$rounds rounds done (STATION_ROUNDS)."
+    say "zav has run $rounds times (STATION_ROUNDS): the loop ends."
     exit 0
   fi
+  [ "$launched" -eq 0 ] || waitForAos "$ended"
 done
