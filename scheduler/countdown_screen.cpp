@@ -1,9 +1,12 @@
 // The countdown screen: the fixed frame, the two pages of the pass table, the clock, the countdown, the passes
 // remaining, the next pass, and the alert before AOS.
 
+#include <array>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/number_text.h"
@@ -42,9 +45,9 @@ constexpr int tableRows = 13;
 constexpr int firstTableRow = 10;
 constexpr int nextLabelColumn = 72;
 
-constexpr int alertRepeats = 3;
-constexpr double alertToneUnits = 3;
-constexpr double alertFrequencies[] = {1200, 1600, 2000};
+// The alert plays its three rising tones three times over, each tone three units long: one constant for both.
+constexpr int alertThrees = 3;
+constexpr std::array<double, 3> alertFrequencies = {1200, 1600, 2000};
 
 // An 80-cell horizontal rule from `left` to `right` with tees at the given columns.
 std::string horizontalRule(char left, char line, char right, std::initializer_list<std::pair<int, char>> tees) {
@@ -72,19 +75,20 @@ std::string textRow(std::initializer_list<int> rules, std::initializer_list<std:
 std::string labelRow(char letter) {
   return textRow({1, 17, 68, 80}, {{4, std::string_view(&letter, 1)}, {6, "-"}});
 }
+
 // The word of a status code in the table; a code the station does not know gets none, rather than the word
 // of some other row.
 std::string_view statusWord(float status) {
-  if (status == 2) {
+  if (status == statusCode(PassStatus::Override)) {
     return "Override";
   }
-  if (status == 1) {
+  if (status == statusCode(PassStatus::Priority)) {
     return "Priority";
   }
-  if (status == 0) {
+  if (status == statusCode(PassStatus::Normal)) {
     return "Normal";
   }
-  if (status == -1) {
+  if (status == statusCode(PassStatus::Delete)) {
     return "Delete";
   }
   return "";
@@ -219,9 +223,9 @@ void Scheduler::soundAlert() {
   screen_.moveCursor(8, nextLabelColumn);
   screen_.printText("Next", true);
   setForeground(config.textColour);
-  for (int repeat = 0; repeat < alertRepeats; ++repeat) {
+  for (int repeat = 0; repeat < alertThrees; ++repeat) {
     for (const double frequency : alertFrequencies) {
-      console_.playTone(frequency, alertToneUnits);
+      console_.playTone(frequency, alertThrees);
     }
   }
   alertGiven = true;

@@ -135,6 +135,22 @@ TEST_F(CountdownTest, TheCountdownLines) {
   EXPECT_EQ(screen().foreground(), textColour);
 }
 
+TEST_F(CountdownTest, ColoursRoundHalvesToEvenAtEachUse) {
+  addPass("SAT1", 100);
+  addPass("SAT2", 200);
+  addPass("SAT3", 5000);
+  scheduler.config.highlightColour = 12.5;
+  scheduler.config.textColour = 13.5;
+  scheduler.config.overlapColour = 10.5;
+  scheduler.nextPass = 1;
+  scheduler.fillPassRows();
+  scheduler.showNextPass();
+  EXPECT_EQ(screen().cell(8, 7).attribute, attributeOf(12));
+  EXPECT_EQ(screen().cell(10, 9).attribute, attributeOf(10));
+  EXPECT_EQ(screen().cell(11, 9).attribute, attributeOf(14));
+  EXPECT_EQ(screen().foreground(), 14);
+}
+
 TEST_F(CountdownTest, AlertBoundary) {
   addPass("SAT1", 1000);
   scheduler.nextPass = 1;
