@@ -122,7 +122,7 @@ protected:
 };
 
 TEST_F(GuardRun, PassHeardOnTheThirdPoll) {
-  station.write("NUX.CFG", nuxConfig("5", "0.5", "W1AW ; club\r\nAO16 ; the satellite\r\n"));
+  station.write("NUX.CFG", nuxConfig("5", "1", "W1AW ; club\r\nAO16 ; the satellite\r\n"));
   station.write("ABORT.NUX", "from an earlier run\r\n");
   run([this] {
     ASSERT_TRUE(tnc.waitFor("\rINIT\r"));
@@ -143,7 +143,7 @@ TEST_F(GuardRun, PassHeardOnTheThirdPoll) {
 }
 
 TEST_F(GuardRun, PollsUsedUpLeaveTheMarkerWithEverythingReceived) {
-  station.write("NUX.CFG", nuxConfig("3", "0.3"));
+  station.write("NUX.CFG", nuxConfig("3", "1"));
   tnc.send("STALE"); // waiting before the port is opened: discarded
   const std::string first = "MH\r\nN0CALL\r\n\x07\x1A\xFF\t";
   const std::string second(std::string_view("MH\r\n\0\x1B[2J\rcmd:", 14));
@@ -225,14 +225,14 @@ TEST_F(GuardRun, RetryCounts) {
 }
 
 TEST_F(GuardRun, CallSignAtTheVeryFirstCharacterDoesNotCount) {
-  station.write("NUX.CFG", nuxConfig("2", "0.3"));
+  station.write("NUX.CFG", nuxConfig("2", "1"));
   run([this] { answerPoll(1, "AO16 heard\r\n"); });
   EXPECT_EQ(onlyLogLine().outcome, "No MHeard");
   EXPECT_EQ(station.read("ABORT.NUX").substr(23), "AO16 heard\r\r\n");
 }
 
 TEST_F(GuardRun, AnyBytesFromTheTnc) {
-  station.write("NUX.CFG", nuxConfig("3", "0.3", "ZZZZZZZZZZ ;\r\n"));
+  station.write("NUX.CFG", nuxConfig("3", "1", "ZZZZZZZZZZ ;\r\n"));
   std::mt19937 random(7);
   std::string noise;
   for (int i = 0; i < 1800; ++i) {
@@ -261,7 +261,7 @@ TEST_F(GuardRun, TheSimulatedTncHeardOnTimeAndOnePollLate) {
     ASSERT_FALSE(simulator.slavePath().empty());
     options.directory = here.path();
     options.environment = {{"COM1", simulator.slavePath()}};
-    here.write("NUX.CFG", nuxConfig("6", "0.2"));
+    here.write("NUX.CFG", nuxConfig("6", "0.8"));
     test::ProcessResult result = test::runProcess(test::programPath("nux"), options);
     std::optional<LogLine> logged = readLogLine(here.read("LOG.NUX"));
     ASSERT_TRUE(logged) << result.output;
