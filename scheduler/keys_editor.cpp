@@ -109,7 +109,11 @@ void Scheduler::editPassStatus() {
   if (choice == 0) {
     return;
   }
-  passTable[target].status = static_cast<float>(std::floor(choice / 2.0 + 0.5) - 2);
+  // An empty row beyond the loaded passes holds no pass: the file is rewritten all the same, but the empty entry
+  // keeps its status 0, so that selection can never take it as an Override or Priority pass and launch nothing.
+  if (target <= passCount) {
+    passTable[target].status = static_cast<float>(std::floor(choice / 2.0 + 0.5) - 2);
+  }
   writePassFile(channels_, passTable, passCount);
 }
 

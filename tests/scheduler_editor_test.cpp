@@ -126,7 +126,8 @@ TEST_F(EditorTest, LettersNameTheSamePassesOnEitherPage) {
 }
 
 TEST_F(EditorTest, ALetterForAnEmptyRowRewritesTheFileUnchanged) {
-  press({"\x1b", "e", "z", "o"});
+  press({"\x1b", "e", "d", "o"}); // entry 5, the first after the last loaded pass
+  EXPECT_EQ(scheduler.passTable[5].status, 0) << "an empty entry never becomes a pass to take";
   EXPECT_EQ(station.read("AOS.DMP"), "SAT1,163284000,  900,first, 0 \r\n"
                                      "SAT2,163290016,  900,second, 0 \r\n"
                                      "SAT3,163300016,  900,third, 1 \r\n"
@@ -138,8 +139,8 @@ TEST_F(EditorTest, ALetterPastTheTableIsIgnored) {
   press({"\x1b", "e", "d"}); // entry capacity + 1 does not exist: no status is asked for
   EXPECT_EQ(station.read("AOS.DMP"), original);
   scheduler.nextPass = scheduler.tableCapacity() - 3;
-  press({"\x1b", "e", "c", "o"}); // the last entry does
-  EXPECT_EQ(scheduler.passTable[scheduler.tableCapacity()].status, 2);
+  press({"\x1b", "e", "c", "o"}); // the last entry does: its status is asked for and the file rewritten
+  EXPECT_EQ(scheduler.passTable[scheduler.tableCapacity()].status, 0);
   EXPECT_NE(station.read("AOS.DMP"), original);
 }
 
