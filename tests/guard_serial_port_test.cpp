@@ -179,7 +179,7 @@ TEST(SerialDevices, MissingOrUnusableDeviceIsUnavailable) {
     ScopedEnvironment com2("COM2", path);
     EXPECT_EQ(failureOf([&] { openSerialPort(devices, "COM2:9600,N,8,1"); }), message::deviceUnavailable) << path;
   }
-  // The specification is read first: a bad one is reported before the device is looked for.
+  // The port specification is read first: a bad one is reported before the device is looked for.
   ScopedEnvironment com2("COM2", "/nonexistent/ttyS9");
   EXPECT_EQ(failureOf([&] { openSerialPort(devices, "COM2:9601"); }), message::badFileName);
 }
