@@ -1,14 +1,16 @@
 # Installation and the Debian package: the four programs and the simulated TNC, their manual pages, and the
 # station kit as an example to copy. `cmake --install build` and `cpack --config build/CPackConfig.cmake`.
 include(GNUInstallDirs)
+# The documentation goes where Debian keeps a package's: /usr/share/doc/<package>.
+set(station_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/satellite-station)
 
 install(TARGETS zav drim teb nux tnc-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES docs/man/zav.1 docs/man/drim.1 docs/man/teb.1 docs/man/nux.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES docs/man/station.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
-install(DIRECTORY examples/station DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples USE_SOURCE_PERMISSIONS
+install(DIRECTORY examples/station DESTINATION ${station_docdir}/examples USE_SOURCE_PERMISSIONS
         PATTERN ".gitattributes" EXCLUDE)
-install(PROGRAMS scripts/make-listing scripts/make-orbit-file DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(PROGRAMS scripts/make-listing scripts/make-orbit-file DESTINATION ${station_docdir}/examples)
+install(FILES README.md DESTINATION ${station_docdir})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME satellite-station)
