@@ -97,6 +97,7 @@ TEST(UpdaterProgram, EveryFailureStopsWithItsMessageAndLeavesTheOrbitFileUntouch
       {"no TEB.CFG", "", oneSet, "File not found"},
       {"one item in TEB.CFG", "%D ;the directory of IT.ORB\r\n", oneSet, "Input past end of file"},
       {"an item without ;", "%D\r\nBULLETIN.TXT ;elements\r\n", oneSet, "Illegal function call"},
+      {"one item, without ;: both are read before either is cut", "%D\r\n", oneSet, "Input past end of file"},
       {"no bulletin", config, "", "File not found"},
       {"a bulletin that ends inside a set", config, cutSet, "Input past end of file"},
       {"no orbit directory", "%D\\NOWHERE ;gone\r\nBULLETIN.TXT ;elements\r\n", oneSet, "Path not found"},

@@ -35,9 +35,12 @@ void Updater::printBanner() {
 
 UpdaterConfig Updater::readUpdaterConfig() {
   channels_.openTextFile(configPath_, fileChannel, FileMode::Input);
+  // Both items are read before either is cut at its ";".
+  const std::string orbitItem = channels_.readItem(fileChannel);
+  const std::string bulletinItem = channels_.readItem(fileChannel);
   UpdaterConfig config;
-  config.orbitDirectory = settingText(channels_.readItem(fileChannel));
-  config.bulletinFile = settingText(channels_.readItem(fileChannel));
+  config.orbitDirectory = settingText(orbitItem);
+  config.bulletinFile = settingText(bulletinItem);
   channels_.closeAllFiles();
   config_ = config; // the orbit file is found through it later
   return config;
