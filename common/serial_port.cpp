@@ -459,9 +459,10 @@ private:
 
 termios serialLineMode(const PortSettings& settings, termios mode) {
   cfmakeraw(&mode);
-  // Line errors are marked so that taking the character reports them; a valid FF comes doubled.
+  // Line errors are marked so that taking the character reports them; a valid FF comes doubled. Input checking
+  // is on whatever the parity: without it the kernel passes a character with a framing error as data.
   mode.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | IGNPAR | ISTRIP | IXON | IXOFF | IXANY);
-  mode.c_iflag |= PARMRK;
+  mode.c_iflag |= PARMRK | INPCK;
   mode.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS | HUPCL);
   mode.c_cflag |= CREAD | CLOCAL | dataBitsFlag(settings.dataBits);
   switch (settings.parity) {
@@ -479,9 +480,6 @@ termios serialLineMode(const PortSettings& settings, termios mode) {
   case Parity::Space:
     mode.c_cflag |= PARENB | CMSPAR;
     break;
-  }
-  if (settings.parity != Parity::None) {
-    mode.c_iflag |= INPCK;
   }
   // With five data bits the second stop bit is one and a half.
   if (settings.stopBits != StopBits::One) {

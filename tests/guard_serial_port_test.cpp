@@ -246,7 +246,8 @@ TEST(SerialLineMode, RawWithTheLineSettings) {
     EXPECT_EQ(mode.c_cflag & (PARENB | PARODD | CMSPAR | CSTOPB), c.parityAndStop) << c.spec;
     EXPECT_EQ(mode.c_cflag & (CRTSCTS | HUPCL), 0u) << c.spec;
     EXPECT_EQ(mode.c_cflag & (CLOCAL | CREAD), CLOCAL | CREAD) << c.spec;
-    EXPECT_EQ(mode.c_iflag & (INPCK | PARMRK), (c.parityAndStop & PARENB ? INPCK : 0) | PARMRK) << c.spec;
+    // Input checking stays on without parity too, so framing errors are marked.
+    EXPECT_EQ(mode.c_iflag & (INPCK | PARMRK), INPCK | PARMRK) << c.spec;
     EXPECT_EQ(mode.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP | IGNPAR | IGNBRK | BRKINT), 0u) << c.spec;
     EXPECT_EQ(mode.c_oflag & OPOST, 0u) << c.spec;
     EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u) << c.spec;
