@@ -62,7 +62,8 @@ std::string withNumber(std::string text, int line, const std::string& value) {
   return text.replace(start, end - start, value);
 }
 
-// A station laid from the kit, its settings made quick: launch 2 s before AOS, polls half a second apart.
+// A station laid from the kit, its settings made quick: launch 2 s before AOS, no alert (its tones would hold
+// zav for a second and a half), polls half a second apart.
 class KitStation {
 public:
   KitStation() {
@@ -72,7 +73,7 @@ public:
       }
     }
     std::string zav = station_.read("ZAV.CFG");
-    zav = withNumber(withNumber(withNumber(zav, 2, "2"), 3, "4"), 5, "1");
+    zav = withNumber(withNumber(withNumber(zav, 2, "2"), 3, "0"), 5, "1");
     station_.write("ZAV.CFG", zav);
     setPolls(6);
   }
@@ -118,8 +119,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 TEST(StationRoadTest, TwoPassesHeardOneAfterTheOther) {
   KitStation kit;
   const StationDirectory& station = kit.directory();
-  // Launched at 10:00:07: after the first pass's batch file and its AOS have gone by, with time to spare.
-  station.write("SCHEDULE.DMP", passesFrom("10:00:08"));
+  // zav starts again at 10:00:05, once the first pass's AOS has gone by, and launches this pass at once.
+  station.write("SCHEDULE.DMP", passesFrom("10:00:06"));
   TncSimulator tnc({"--call", "SAT1-11", "--from-poll", "2"});
   ASSERT_FALSE(tnc.slavePath().empty());
 
