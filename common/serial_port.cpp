@@ -397,12 +397,9 @@ private:
   }
 
   // Moves what the kernel holds into the port, waiting for a character when none is there. The count waiting
-  // is taken here, when the taking of a character needs the kernel's bytes.
+  // is taken here, when the taking of a character needs the kernel's bytes. It counts characters: the kernel
+  // holds a received FF doubled, so its byte count alone would overstate what waits.
   void fetch() {
-    int waiting = kernelWaiting() + static_cast<int>(pendingView().size());
-    if (waiting > receiveLimit_) {
-      fail(message::communicationBufferOverflow);
-    }
     pending_.erase(0, start_);
     start_ = 0;
     std::array<char, 4096> buffer{};
@@ -410,7 +407,13 @@ private:
       ssize_t got = ::read(fd_, buffer.data(), buffer.size());
       if (got > 0) {
         pending_.append(buffer.data(), static_cast<std::size_t>(got));
-        return;
+        if (charactersPending() > static_cast<std::size_t>(receiveLimit_)) {
+          fail(message::communicationBufferOverflow);
+        }
+        if (kernelWaiting() == 0 && takeMarkedByte(pendingView())) {
+          return;
+        }
+        continue;
       }
       if (got < 0 && errno == EINTR) {
         continue;
@@ -428,6 +431,17 @@ private:
       // End of data or a device error: the line is gone.
       fail(message::deviceIoError);
     }
+  }
+
+  // The whole characters among the bytes taken from the kernel and not yet handed out.
+  std::size_t charactersPending() const {
+    std::size_t count = 0;
+    std::string_view rest = pendingView();
+    while (std::optional<ReceivedByte> taken = takeMarkedByte(rest)) {
+      rest.remove_prefix(taken->length);
+      ++count;
+    }
+    return count;
   }
 
   void send(std::string_view bytes) {

@@ -308,6 +308,16 @@ TEST_F(PtyPort, MoreThan1024WaitingOverflows) {
   }
   EXPECT_EQ(taken, 1024);
 
+  // The limit counts characters: an FF byte is one, though the kernel holds it doubled.
+  tnc.send(std::string(1024, '\xFF'));
+  ASSERT_TRUE(waitUntilWaiting(2048));
+  taken = 0;
+  while (!port->receiveBufferEmpty()) {
+    EXPECT_EQ(port->receiveCharacter(), 0xFF);
+    ++taken;
+  }
+  EXPECT_EQ(taken, 1024);
+
   tnc.send(std::string(1025, 'y'));
   ASSERT_TRUE(waitUntilWaiting(1025));
   EXPECT_FALSE(port->receiveBufferEmpty());
