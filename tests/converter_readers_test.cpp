@@ -51,6 +51,11 @@ TEST(ConverterReaders, ListingsBecomePassFiles) {
         itpassLine("FO-29", "20 Dec 26 12:00:00", "20 Dec 26 12:10:00", "45")},
        {"AO-16,219841200,  600,20 DEC 26 11:00:00   20 DEC 26 11:10:00    10, 0 ",
         "FO-29,219844800,  600,20 DEC 26 12:00:00   20 DEC 26 12:10:00    45, 0 "}},
+      {"the elevation figure is compared unrounded: .6 lies below a minimum of 1",
+       "; no priority\r\n1\r\n",
+       {itpassLine("RS-12", "20 Dec 26 10:15:30", "20 Dec 26 10:29:10", ".6"),
+        itpassLine("AO-16", "20 Dec 26 11:00:00", "20 Dec 26 11:10:00", "1.")},
+       {"AO-16,219841200,  600,20 DEC 26 11:00:00   20 DEC 26 11:10:00    1., 0 "}},
       {"a one-digit day written with a leading blank shows as 0 and the digit",
        "; no priority\r\n5\r\n",
        {itpassLine("fo-29", " 5 Jan 27 00:10:00", " 5 Jan 27 00:20:00", "30")},
@@ -192,6 +197,7 @@ TEST(ConverterReaders, ListingDates) {
       {"14 xyz 29", itpassMonthNames, {9, 1, 14}},
       {"  ", satelliteScheduleMonthNames, {0, 1, 0}},
       {".5 Mar 24", itpassMonthNames, {4, 3, 0}},
+      {"20 nFe 26", itpassMonthNames, {6, 2, 20}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.date);
