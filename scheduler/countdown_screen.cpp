@@ -223,6 +223,8 @@ void Scheduler::soundAlert() {
   screen_.moveCursor(8, nextLabelColumn);
   screen_.printText("Next", true);
   setForeground(config.textColour);
+  // The tones hold the cycle for over a second: the operator sees the mark blink from the first of them.
+  console_.present();
   for (int repeat = 0; repeat < alertThrees; ++repeat) {
     for (const double frequency : alertFrequencies) {
       console_.playTone(frequency, alertThrees);

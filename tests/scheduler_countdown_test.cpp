@@ -169,6 +169,34 @@ TEST_F(CountdownTest, AlertBoundary) {
   EXPECT_EQ(fake.speaker.tones, nine);
 }
 
+// A display that notes, each time it is shown, whether the blinking mark is up and how many tones have started.
+class AlertWatchingDisplay final : public Display {
+public:
+  explicit AlertWatchingDisplay(const FakeSpeaker& speaker) : speaker_(speaker) {}
+  std::vector<std::pair<bool, std::size_t>> shown;
+  void show(ConsoleModel& model) override {
+    shown.emplace_back(model.cell(8, 72).attribute == attributeOf(textColour + 16), speaker_.tones.size());
+  }
+  void release() override {}
+  void retake() override {}
+
+private:
+  const FakeSpeaker& speaker_;
+};
+
+TEST_F(CountdownTest, TheBlinkingMarkIsShownAsTheTonesBegin) {
+  AlertWatchingDisplay display{fake.speaker};
+  Console console{display, fake.keyboard, fake.speaker};
+  Scheduler alerting{clock, console, channels, processor};
+  alerting.config = scheduler.config;
+  console.screen().useFullScreenRegion();
+  console.screen().setColours(textColour, backgroundColour);
+  alerting.soundAlert();
+  ASSERT_FALSE(display.shown.empty());
+  // The operator sees the mark blink while the tones play, not only once they are over.
+  EXPECT_EQ(display.shown.front(), std::make_pair(true, std::size_t{0}));
+}
+
 TEST_F(CountdownTest, OneAlertPerRunEvenWhenTheNextPassChanges) {
   addPass("SAT1", 100);
   addPass("SAT2", 130);
