@@ -21,10 +21,10 @@ fail() {
 satellite=${1:-}
 [ -n "$satellite" ] || fail "call it with the satellite's name, for example ./GUARD.BAT SAT1."
 command -v nux >/dev/null 2>&1 || fail "the guard nux is not installed (it is not on PATH)."
-[ -f NUX.CFG ] || fail "NUX.CFG is missing from $(pwd)."
+[ -f "NUX.CFG" ] || fail "NUX.CFG is missing from $(pwd)."
 
 # The TNC's device: the port that the first line of NUX.CFG names, COM1 or COM2.
-port=$(sed -n '1{s/\r$//;s/^[[:blank:]]*//;s/[:;[:blank:]].*//;p;q;}' NUX.CFG | tr '[:lower:]' '[:upper:]')
+port=$(sed -n '1{s/\r$//;s/^[[:blank:]]*//;s/[:;[:blank:]].*//;p;q;}' "NUX.CFG" | tr '[:lower:]' '[:upper:]')
 case "$port" in
 COM1) device=${COM1:-/dev/ttyS0} ;;
 COM2) device=${COM2:-/dev/ttyS1} ;;
@@ -33,19 +33,19 @@ esac
 [ -c "$device" ] || fail "the TNC's serial device $device ($port) is missing: set $port to the TNC's device, for example $port=/dev/ttyUSB0."
 
 # A marker left from an earlier pass must not count for this one.
-rm -f ABORT.NUX
+rm -f "ABORT.NUX"
 logged=0
-[ -f LOG.NUX ] && logged=$(wc -c <LOG.NUX)
+[ -f "LOG.NUX" ] && logged=$(wc -c <"LOG.NUX")
 
 NUX=$satellite nux
 
 now=0
-[ -f LOG.NUX ] && now=$(wc -c <LOG.NUX)
+[ -f "LOG.NUX" ] && now=$(wc -c <"LOG.NUX")
 [ "$now" -gt "$logged" ] || fail "nux ended without logging the pass of $satellite (its message is above)."
 
-if [ -f ABORT.NUX ]; then
+if [ -f "ABORT.NUX" ]; then
   # The pass was not heard, or was zapped. Put here what the station does then (switch the radio off, ...).
   say "the pass of $satellite was not heard: the TNC's text is kept in ABORT.OLD."
-  mv -f ABORT.NUX ABORT.OLD
+  mv -f "ABORT.NUX" "ABORT.OLD"
 fi
 exit 0

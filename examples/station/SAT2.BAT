@@ -5,7 +5,7 @@
 # Another satellite gets a copy of this file under its own name.
 
 cd "$(dirname "$0")" || exit 1
-[ -f GUARD.BAT ] || {
+[ -f "GUARD.BAT" ] || {
   echo "SAT2.BAT: GUARD.BAT is missing from $(pwd)." >&2
   exit 1
 }

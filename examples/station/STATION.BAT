@@ -36,13 +36,13 @@ runBatch() {
 # path turned into a Linux one the way the programs turn it: backslashes become slashes and a drive letter
 # is dropped, so "." gives ./TRACK.BAT, "C:\SAT" /SAT/TRACK.BAT and an empty setting /TRACK.BAT.
 trackFile() {
-  directory=$(sed -n '1{s/\r$//;s/,.*//;s/;.*//;s/^[[:blank:]]*//;s/[[:blank:]]*$//;s/\\/\//g;s/^[A-Za-z]://;p;q;}' ZAV.CFG)
+  directory=$(sed -n '1{s/\r$//;s/,.*//;s/;.*//;s/^[[:blank:]]*//;s/[[:blank:]]*$//;s/\\/\//g;s/^[A-Za-z]://;p;q;}' "ZAV.CFG")
   printf '%s/TRACK.BAT' "$directory"
 }
 
 # The launch lead, the second setting of ZAV.CFG, in whole seconds.
 launchLead() {
-  lead=$(sed -n '2{s/\r$//;s/^[[:blank:]]*//;s/^\(-\{0,1\}[0-9]*\).*/\1/;p;q;}' ZAV.CFG)
+  lead=$(sed -n '2{s/\r$//;s/^[[:blank:]]*//;s/^\(-\{0,1\}[0-9]*\).*/\1/;p;q;}' "ZAV.CFG")
   case "$lead" in "" | -) echo 0 ;; *) echo "$lead" ;; esac
 }
 
@@ -115,12 +115,12 @@ runTrack() {
 for program in zav drim nux; do
   command -v "$program" >/dev/null 2>&1 || stop "the program $program is not installed (it is not on PATH)."
 done
-for file in ZAV.CFG DRIM.CFG NUX.CFG UPDATE.BAT; do
+for file in "ZAV.CFG" "DRIM.CFG" "NUX.CFG" "UPDATE.BAT"; do
   [ -f "$file" ] || stop "$file is missing from the station directory $(pwd)."
 done
 
 runBatch UPDATE.BAT START || stop "UPDATE.BAT could not bring the pass file up to date."
-[ -f AOS.DMP ] || stop "there is no pass file AOS.DMP in $(pwd)."
+[ -f "AOS.DMP" ] || stop "there is no pass file AOS.DMP in $(pwd)."
 
 track=$(trackFile)
 rounds=0
@@ -134,7 +134,7 @@ while :; do
   launched=0
   runTrack "$track"
   if [ -n "${STATION_ROUNDS:-}" ] && [ "$rounds" -ge "$STATION_ROUNDS" ]; then
-    say "zav has run $rounds times (STATION_ROUNDS): the loop ends."
+    say "zav has run $rounds times, as STATION_ROUNDS asks: the loop ends."
     exit 0
   fi
   [ "$launched" -eq 0 ] || waitForAos "$ended"

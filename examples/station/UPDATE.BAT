@@ -23,8 +23,8 @@ waitSeconds=${UPDATE_WAIT:-60}
 say() { printf 'UPDATE.BAT: %s\n' "$*" >&2; }
 stopStation() {
   say "$*"
-  if [ -f AOS.DMP ]; then
-    mv -f AOS.DMP AOS.OLD
+  if [ -f "AOS.DMP" ]; then
+    mv -f "AOS.DMP" "AOS.OLD"
     say "the pass file is now AOS.OLD: the station stops."
   fi
   exit 1
@@ -32,16 +32,16 @@ stopStation() {
 
 if [ -f "$newListing" ]; then
   mv -f "$newListing" SCHEDULE.DMP || stopStation "cannot move $newListing to SCHEDULE.DMP."
-  touch SCHEDULE.DMP
+  touch "SCHEDULE.DMP"
   say "took the new listing $newListing."
 fi
 
 command -v drim >/dev/null 2>&1 || stopStation "the converter drim is not installed (it is not on PATH)."
-[ -f DRIM.CFG ] || stopStation "DRIM.CFG is missing from $(pwd)."
-[ -f SCHEDULE.DMP ] || stopStation "there is no listing SCHEDULE.DMP in $(pwd) (nor a new one in $newListing)."
+[ -f "DRIM.CFG" ] || stopStation "DRIM.CFG is missing from $(pwd)."
+[ -f "SCHEDULE.DMP" ] || stopStation "there is no listing SCHEDULE.DMP in $(pwd) (nor a new one in $newListing)."
 
 # shellcheck disable=SC3013 # dash and bash both compare modification times with -nt
-if [ ! -f AOS.DMP ] || [ SCHEDULE.DMP -nt AOS.DMP ]; then
+if [ ! -f "AOS.DMP" ] || [ "SCHEDULE.DMP" -nt "AOS.DMP" ]; then
   drim
 elif [ "${1:-}" != START ]; then
   say "the listing SCHEDULE.DMP has not changed since the last update: no new passes."
@@ -61,8 +61,8 @@ elif [ "${1:-}" != START ]; then
 fi
 
 # The bulletin: the second setting of TEB.CFG (up to a comma, the text before its ";").
-if [ -f TEB.CFG ]; then
-  bulletin=$(sed -n '2{s/\r$//;s/,.*//;s/;.*//;s/^[[:blank:]]*//;s/[[:blank:]]*$//;s/\\/\//g;s/^[A-Za-z]://;p;q;}' TEB.CFG)
+if [ -f "TEB.CFG" ]; then
+  bulletin=$(sed -n '2{s/\r$//;s/,.*//;s/;.*//;s/^[[:blank:]]*//;s/[[:blank:]]*$//;s/\\/\//g;s/^[A-Za-z]://;p;q;}' "TEB.CFG")
   if [ -z "$bulletin" ] || [ ! -f "$bulletin" ]; then
     say "no element bulletin \"$bulletin\": the orbit file stays as it is."
   elif ! command -v teb >/dev/null 2>&1; then
