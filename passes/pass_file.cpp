@@ -10,6 +10,15 @@ namespace {
 constexpr std::string_view passFileName = "AOS.DMP";
 constexpr int passFileChannel = 1;
 
+// A text field as written: a comma, a line end or a double quote would make the reader split the record
+// differently (or take a quoted text across records), so each is written as a blank and every record reads back
+// as the five fields it was.
+void appendTextField(std::string& line, std::string_view text) {
+  for (const char c : text) {
+    line += (c == ',' || c == '\r' || c == '\n' || c == '"') ? ' ' : c;
+  }
+}
+
 } // namespace
 
 void PassTable::reserveEntry(int32_t index) {
@@ -38,13 +47,14 @@ void readPassFile(Channels& channels, PassTable& passTable, int32_t& passCount) 
 
 std::string formatPassLine(std::string_view satellite, double aos, double duration, std::string_view timesText,
                            double status) {
-  std::string line(satellite);
+  std::string line;
+  appendTextField(line, satellite);
   line += ',';
   line += formatNumber("#########", aos);
   line += ',';
   line += formatNumber("#####", duration);
   line += ',';
-  line += timesText;
+  appendTextField(line, timesText);
   line += ',';
   line += numberText(static_cast<float>(status));
   line += ' ';
