@@ -1,5 +1,6 @@
 // Configuration and the polling cycle of the guard.
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/environment.h"
@@ -143,8 +144,7 @@ void Guard::waitBetweenPolls(float waitSeconds) {
     if (left <= 0) {
       return;
     }
-    int slice = static_cast<int>(std::ceil(left * 1000));
-    clock_.sleepFor(slice < 1 ? 1 : (slice > 20 ? 20 : slice));
+    clock_.sleepFor(static_cast<int>(std::clamp(std::ceil(left * 1000), 1.0, 20.0)));
   }
 }
 
