@@ -1,5 +1,7 @@
 #include "passes/pass_clock.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "common/number_text.h"
@@ -15,7 +17,10 @@ int32_t dayCount(int32_t yearDigit, int32_t month, int32_t day) {
 }
 
 int32_t passClockSeconds(int32_t dayCount, int32_t hour, int32_t minute, int32_t second) {
-  return dayCount * 86400 + hour * 3600 + minute * 60 + second;
+  // Every valid date and offset stays far inside 32 bits; an absurd hour offset in a setting saturates instead
+  // of wrapping round into some other time.
+  const int64_t seconds = int64_t{dayCount} * 86400 + int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
+  return static_cast<int32_t>(std::clamp<int64_t>(seconds, INT32_MIN, INT32_MAX));
 }
 
 namespace {
@@ -34,7 +39,7 @@ int32_t currentPassClock(Clock& clock, float hourOffset) {
   const int32_t month = fieldValue(date, 1, 2);
   const int32_t day = fieldValue(date, 4, 2);
   const int32_t yearDigit = fieldValue(date, 10, 1);
-  const int32_t hour = static_cast<int32_t>(roundHalfEven(fieldValue(time, 1, 2) - static_cast<double>(hourOffset)));
+  const int32_t hour = toInt32(fieldValue(time, 1, 2) - static_cast<double>(hourOffset));
   const int32_t minute = fieldValue(time, 4, 2);
   const int32_t second = fieldValue(time, 7, 2);
   return passClockSeconds(dayCount(yearDigit, month, day), hour, minute, second);

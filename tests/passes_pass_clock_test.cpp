@@ -54,6 +54,9 @@ TEST(CurrentPassClock, DateAndTimeWithOffset) {
       {2009, 12, 31, 23, 59, 59, 0, 0, 315446399},
       {2010, 1, 1, 0, 0, 0, 0, 0, 86400}, // from 9 to 0 the count starts again
       {2028, 2, 29, 12, 0, 0, 0, 0, 2980 * 86400 + 12 * 3600},
+      // A setting of no sense saturates rather than wrapping round into some other time.
+      {2004, 1, 1, 0, 0, 0, 0, -1e10f, INT32_MAX},
+      {2004, 1, 1, 0, 0, 0, 0, 1e10f, INT32_MIN},
   };
   for (const auto& c : cases) {
     test::FakeClock clock(c.year, c.month, c.day, c.hour, c.minute, c.second, c.hundredths);
