@@ -253,11 +253,29 @@ TmuxScreen TmuxSession::waitForEnd(Milliseconds deadline) {
 }
 
 int TmuxSession::exitStatus() {
-  const std::string state = tmux({"display-message", "-p", "-t", target_, "#{pane_dead} #{pane_dead_status}"});
-  int dead = 0;
-  int status = -1;
-  std::istringstream(state) >> dead >> status;
-  return dead != 0 ? status : -1;
+  // tmux sees the pane die when its terminal closes, and learns the status only when it collects the ended
+  // process. tmux 3.3 now and then misses that process's SIGCHLD and leaves it a zombie with no status until
+  // another of its children ends, so a short job of the server's own is run to make it collect every ended child.
+  const auto end = std::chrono::steady_clock::now() + Milliseconds{5000};
+  for (;;) {
+    const std::string state =
+        tmux({"display-message", "-p", "-t", target_, "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}"});
+    const std::size_t first = state.find(':');
+    const std::size_t second = state.find(':', first == std::string::npos ? first : first + 1);
+    if (second == std::string::npos || state.substr(0, first) != "1") {
+      return -1; // still running (or no such pane)
+    }
+    const std::string status = state.substr(first + 1, second - first - 1);
+    const bool signalled = state.find_first_not_of(" \n", second + 1) != std::string::npos;
+    if (!status.empty()) {
+      return std::atoi(status.c_str());
+    }
+    if (signalled || std::chrono::steady_clock::now() >= end) {
+      return -1;
+    }
+    tmux({"run-shell", "-b", "true"});
+    std::this_thread::sleep_for(Milliseconds{20});
+  }
 }
 
 } // namespace station::test

@@ -70,7 +70,8 @@ public:
   // Until the program has ended; a test failure at the deadline.
   TmuxScreen waitForEnd(Milliseconds deadline = Milliseconds{5000});
 
-  // The exit status of the ended program, -1 while it runs.
+  // The exit status of the ended program, -1 while it runs or when a signal ended it. Waits a moment for tmux
+  // to record the status of a pane that has just died.
   int exitStatus();
   // Runs a tmux command against this session's server and returns its standard output.
   std::string tmux(const std::vector<std::string>& arguments);
