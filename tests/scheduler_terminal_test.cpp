@@ -70,8 +70,8 @@ TEST(SchedulerTerminalTest, CountdownPageDownShellAndCtrlC) {
   EXPECT_EQ(screen.cell(10, 9).attribute, 0x1C);
 
   session.sendKeys({"C-c"});
-  // The exit status is checked by the runs without a terminal: tmux does not always record it for a pane.
   session.waitForEnd();
+  EXPECT_EQ(session.exitStatus(), 0);
   EXPECT_EQ(station.read("TRACK.BAT"), "CLS\r\n@ECHO Press Ctrl-C to abort batch file\r\n@PAUSE\r\n");
 }
 
