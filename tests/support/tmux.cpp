@@ -178,9 +178,17 @@ TmuxSession::TmuxSession(const std::string& commandLine, const TmuxOptions& opti
   std::ofstream(config) << "set -g status off\nset -g remain-on-exit on\nset -g remain-on-exit-format \"\"\n"
                         << "set -g default-shell /bin/sh\n"
                         << "set -g history-limit 100\n";
+  // env takes its -u options before the first assignment.
   std::string command = "exec env";
   for (const auto& [name, value] : options.environment) {
-    command += value ? " " + shellQuote(name + "=" + *value) : " -u " + shellQuote(name);
+    if (!value) {
+      command += " -u " + shellQuote(name);
+    }
+  }
+  for (const auto& [name, value] : options.environment) {
+    if (value) {
+      command += " " + shellQuote(name + "=" + *value);
+    }
   }
   command += " /bin/sh -c " + shellQuote(commandLine);
   const std::filesystem::path directory =
