@@ -218,8 +218,12 @@ void KeyDecoder::feedByte(unsigned char byte) {
   if (pending_.size() == 1) {
     if (byte == '[' || byte == 'O') {
       pending_ += static_cast<char>(byte);
-    } else if (byte == 0x1B) {
-      emit("\x1b"); // Esc, then the start of something new
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      // No sequence goes on with this byte: the Esc was the Esc key, and the byte (another Esc, Ctrl-C, the
+      // first byte of a character) is a key of its own, typed after it.
+      pending_.clear();
+      emit("\x1b");
+      feedByte(byte);
     } else {
       pending_.clear(); // Alt with a key: not a key of this station
     }

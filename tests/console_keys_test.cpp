@@ -54,6 +54,10 @@ TEST(ConsoleKeysTest, TerminalSequencesAsKeyTexts) {
       {"\x1b[5;3~", {scan(73)}},
       {"\x1b", {"\x1b"}},
       {"\x1b\x1b[6~", {"\x1b", scan(81)}},
+      // Typed ahead while the program was busy: an Esc and then a key that no sequence has are two keys.
+      {"\x1b\x03", {"\x1b", "\x03"}},
+      {"\x1b\r", {"\x1b", "\r"}},
+      {"\x1b\xc3\xa9", {"\x1b", "\x82"}},
       {"\xc3\xa9", {"\x82"}}, // é typed on a UTF-8 terminal is CP437 82h
   };
   for (const Case& c : cases) {
