@@ -1,5 +1,7 @@
 // AOS.DMP as the scheduler loads it: one stream of five items a record, the end looked for before each record;
 // then every record's line as the writers make it.
+#include <algorithm>
+
 #include "fuzz/fuzz_station.h"
 #include "passes/pass_file.h"
 
@@ -20,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t index = 1; index <= passCount; ++index) {
       const PassRecord& record = passTable[index];
       const std::string line = formatPassLine(record);
-      fuzz::require(line.starts_with(record.satellite + ",") && line.ends_with(" "), "a pass line holds every field");
+      // Whatever a record holds, its line reads back as one record of five fields.
+      fuzz::require(std::count(line.begin(), line.end(), ',') == 4 &&
+                        line.find_first_of("\r\n\"") == std::string::npos && line.ends_with(" "),
+                    "a pass line holds every field");
     }
   });
   return 0;
