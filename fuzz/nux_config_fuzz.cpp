@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::requireSettingText(config.heardCommand);
     for (const std::string& call : config.expectedCalls)
       fuzz::requireSettingText(call);
-    // The specification the port is opened with: a malformed one is "Bad file name" and nothing else.
+    // The port specification: a malformed one is "Bad file name" and nothing else.
     try {
       const PortSettings settings = parsePortSpec(config.portSpec + std::string(fixedPortOptions));
       constexpr std::array speeds{75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200};
