@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "support/process.h"
@@ -107,8 +108,11 @@ protected:
   }
 
   // Answers the n-th heard command with `answer` once it has come.
+  // A TNC answers a moment after the command, as on a slow line; the guard reads what has come at once after
+  // sending, so the answer is read by its next poll.
   void answerPoll(int n, std::string_view answer) {
     ASSERT_TRUE(tnc.waitFor("MH\r", n)) << "poll " << n;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     tnc.send(answer);
   }
 

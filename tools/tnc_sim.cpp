@@ -11,11 +11,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -25,20 +27,22 @@ struct Options {
   std::vector<std::string> stations = {"DB0XYZ-1", "N0CALL"};
   std::string call; // heard from poll `fromPoll` on; empty: never
   long fromPoll = 1;
-  bool slow = false;    // every answer goes out when the next command has come
-  long flood = 0;       // extra bytes sent with every heard list
-  bool verbose = false; // reports each command on standard output
+  bool slow = false;     // every answer goes out when the next command has come
+  long answerDelay = 50; // milliseconds a command takes to be answered, as a TNC on a slow line takes
+  long flood = 0;        // extra bytes sent with every heard list
+  bool verbose = false;  // reports each command on standard output
 };
 
 constexpr std::string_view usage =
     "Usage: tnc-sim [--heard-command MH] [--stations A,B,...] [--call CALL [--from-poll N]] [--slow]\n"
-    "               [--flood BYTES] [--verbose]\n"
+    "               [--flood BYTES] [--answer-delay MS] [--verbose]\n"
     "Opens a pseudo-terminal pair and prints the slave's path on its first line, then answers as a packet TNC:\n"
     "  every command line is echoed and followed by the prompt \"cmd:\";\n"
     "  the heard-stations command (default MH) lists the stations heard, with times;\n"
     "  --call CALL is heard from poll N on (default 1), never without --call;\n"
     "  --slow sends each answer only when the next command arrives (one poll late);\n"
-    "  --flood BYTES adds that many bytes of text lines to every heard list.\n"
+    "  --flood BYTES adds that many bytes of text lines to every heard list;\n"
+    "  --answer-delay MS is how long each answer takes to come (default 50).\n"
     "It runs until it is killed.\n";
 
 bool readOptions(int argc, char** argv, Options& options) {
@@ -76,6 +80,8 @@ bool readOptions(int argc, char** argv, Options& options) {
         options.slow = true;
       } else if (option == "--flood") {
         options.flood = std::stol(value());
+      } else if (option == "--answer-delay") {
+        options.answerDelay = std::stol(value());
       } else if (option == "--verbose") {
         options.verbose = true;
       } else {
@@ -200,6 +206,11 @@ int main(int argc, char** argv) {
       line.clear();
       if (options.slow) {
         std::swap(answer, held);
+      }
+      // A guard reads what has come at once after its command: the answer, a moment later, is read by its next
+      // poll, as with a real TNC.
+      if (options.answerDelay > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.answerDelay));
       }
       sendAll(master, answer);
     }
