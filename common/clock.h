@@ -39,8 +39,14 @@ std::string timeText(const ClockReading& reading);
 // Seconds since midnight with hundredths, single precision.
 float secondsSinceMidnight(const ClockReading& reading);
 
-inline std::string dateText(Clock& clock) { return dateText(clock.read()); }
-inline std::string timeText(Clock& clock) { return timeText(clock.read()); }
-inline float secondsSinceMidnight(Clock& clock) { return secondsSinceMidnight(clock.read()); }
+inline std::string dateText(Clock& clock) {
+  return dateText(clock.read());
+}
+inline std::string timeText(Clock& clock) {
+  return timeText(clock.read());
+}
+inline float secondsSinceMidnight(Clock& clock) {
+  return secondsSinceMidnight(clock.read());
+}
 
 } // namespace station

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <span>
 #include <string>
@@ -16,14 +16,10 @@
 namespace station::fuzz {
 
 inline constexpr std::array knownMessages = {
-    message::fileNotFound,     message::pathNotFound,
-    message::inputPastEnd,     message::illegalFunctionCall,
-    message::typeMismatch,     message::badFileMode,
-    message::diskFull,         message::pathFileAccessError,
-    message::permissionDenied, message::diskNotReady,
-    message::tooManyFiles,     message::outOfMemory,
-    message::outOfStringSpace, message::badFileName,
-    message::deviceUnavailable, message::communicationBufferOverflow,
+    message::fileNotFound,     message::pathNotFound, message::inputPastEnd,      message::illegalFunctionCall,
+    message::typeMismatch,     message::badFileMode,  message::diskFull,          message::pathFileAccessError,
+    message::permissionDenied, message::diskNotReady, message::tooManyFiles,      message::outOfMemory,
+    message::outOfStringSpace, message::badFileName,  message::deviceUnavailable, message::communicationBufferOverflow,
     message::deviceIoError,
 };
 
@@ -53,6 +49,8 @@ inline void require(bool holds, const char* what) {
   }
 }
 
-inline std::string bytesOf(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string bytesOf(const uint8_t* data, size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 } // namespace station::fuzz
