@@ -119,8 +119,9 @@ std::vector<std::string> linesOf(const std::string& text) {
 TEST(StationRoadTest, TwoPassesHeardOneAfterTheOther) {
   KitStation kit;
   const StationDirectory& station = kit.directory();
-  // zav starts again at 10:00:05, once the first pass's AOS has gone by, and launches this pass at once.
-  station.write("SCHEDULE.DMP", passesFrom("10:00:06"));
+  // zav starts again some seconds after 10:00:05, once the first pass's AOS has gone by (how many depends on
+  // how busy the machine is), and launches this pass 2 s before its AOS.
+  station.write("SCHEDULE.DMP", passesFrom("10:00:14"));
   TncSimulator tnc({"--call", "SAT1-11", "--from-poll", "2"});
   ASSERT_FALSE(tnc.slavePath().empty());
 
@@ -143,7 +144,7 @@ TEST(StationRoadTest, TwoPassesHeardOneAfterTheOther) {
   ASSERT_EQ(log.size(), 2U) << station.read("LOG.NUX");
   EXPECT_TRUE(log[0].starts_with("SAT1    01-15-2030  10:00:0")) << log[0];
   EXPECT_TRUE(log[0].ends_with(" : Status = Pass OK")) << log[0];
-  EXPECT_TRUE(log[1].starts_with("SAT2    01-15-2030  10:00:0")) << log[1];
+  EXPECT_TRUE(log[1].starts_with("SAT2    01-15-2030  10:00:1")) << log[1];
   EXPECT_TRUE(log[1].ends_with(" : Status = Pass OK")) << log[1];
   EXPECT_FALSE(station.exists("ABORT.NUX"));
   EXPECT_FALSE(station.exists("ABORT.OLD"));
