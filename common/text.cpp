@@ -76,6 +76,10 @@ int charCode(std::string_view text) {
   return static_cast<unsigned char>(text.front());
 }
 
+std::string settingText(std::string_view line) {
+  return trimRight(leftPart(line, findText(line, ";") - 1));
+}
+
 void appendText(std::string& text, std::string_view more) {
   if (more.size() > maxTextLength || text.size() > maxTextLength - more.size()) {
     fail(message::illegalFunctionCall);

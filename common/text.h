@@ -20,6 +20,9 @@ std::string trimRight(std::string_view text);
 std::string upperCase(std::string_view text);
 std::string charText(int code);
 int charCode(std::string_view text);
+// A text setting of the station's files: the text before the first ";", trailing blanks removed. The ";" is
+// required: without one the cut is a negative count, "Illegal function call".
+std::string settingText(std::string_view line);
 // Appends `more` to `text`; a result over `maxTextLength` is "Illegal function call".
 void appendText(std::string& text, std::string_view more);
 

@@ -64,9 +64,7 @@ void Converter::printBanner() {
 ConverterConfig Converter::readConverterConfig() {
   channels_.openTextFile(configFile, 1, FileMode::Input);
   ConverterConfig config;
-  const std::string first = channels_.readItem(1);
-  // A line without ";" is a negative count for leftPart, which stops the program with "Illegal function call".
-  config.prioritySatellite = trimRight(leftPart(first, findText(first, ";") - 1));
+  config.prioritySatellite = settingText(channels_.readItem(1));
   config.minimumElevation = toInt32(numberValue(channels_.readItem(1)));
   channels_.closeAllFiles();
   return config;

@@ -30,15 +30,7 @@ void Guard::readGuardConfig() {
 }
 
 std::string Guard::cutAtSemicolon(std::string_view line) {
-  std::size_t semicolon = line.find(';');
-  if (semicolon == std::string_view::npos) {
-    fail(message::illegalFunctionCall);
-  }
-  std::string_view kept = line.substr(0, semicolon);
-  while (!kept.empty() && kept.back() == ' ') {
-    kept.remove_suffix(1);
-  }
-  return std::string(kept);
+  return settingText(line);
 }
 
 void Guard::runGuard() {

@@ -37,9 +37,7 @@ void Scheduler::run() {
 
 void Scheduler::readSchedulerConfig() {
   channels_.openTextFile("ZAV.CFG", configChannel, FileMode::Input);
-  // The directory line needs its ";": without one, taking the text before it fails.
-  const std::string directoryItem = channels_.readItem(configChannel);
-  config.trackDirectory = trimRight(leftPart(directoryItem, findText(directoryItem, ";") - 1));
+  config.trackDirectory = settingText(channels_.readItem(configChannel));
   const auto number = [&] { return numberValue(channels_.readItem(configChannel)); };
   config.launchLead = toInt32(number());
   config.alertLead = static_cast<float>(number());

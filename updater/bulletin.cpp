@@ -12,11 +12,6 @@ namespace {
 constexpr int fileChannel = 1;
 constexpr std::string_view keyword = "SATELLITE:";
 
-// The text before the first ";" of a setting, trailing blanks removed; a setting without ";" is a failure.
-std::string settingText(std::string_view item) {
-  return trimRight(leftPart(item, findText(item, ";") - 1));
-}
-
 } // namespace
 
 Updater::Updater(Console& console, Channels& channels, std::string configPath)
