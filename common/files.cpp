@@ -307,10 +307,14 @@ Channels::Channel& Channels::open(int channel) {
   return *channels_[channel];
 }
 
-void Channels::openTextFile(std::string_view dosPath, int channel, FileMode mode) {
+void Channels::claim(int channel) const {
   if (channel < 1 || channel > channelCount || channels_[channel]) {
     fail(message::illegalFunctionCall);
   }
+}
+
+void Channels::openTextFile(std::string_view dosPath, int channel, FileMode mode) {
+  claim(channel);
   const std::string path = hostPath(dosPath);
   if (path.empty()) {
     fail(message::badFileName);
@@ -369,9 +373,7 @@ bool Channels::atEndOfFile(int channel) {
 }
 
 void Channels::attachSerialPort(int channel, std::unique_ptr<SerialPort> port) {
-  if (channel < 1 || channel > channelCount || channels_[channel]) {
-    fail(message::illegalFunctionCall);
-  }
+  claim(channel);
   auto opened = std::make_unique<Channel>();
   opened->serial = std::move(port);
   channels_[channel] = std::move(opened);

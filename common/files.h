@@ -56,6 +56,8 @@ private:
   struct Channel;
   std::array<std::unique_ptr<Channel>, channelCount + 1> channels_;
   Channel& open(int channel);
+  // A channel number that may be opened: 1 to channelCount and not in use, else "Illegal function call".
+  void claim(int channel) const;
 };
 
 // A binary file read and written at any position, never truncated; created empty when missing.
