@@ -220,8 +220,10 @@ bool Tracker::cycle(orbit::Instant t, Phase phase) {
   const orbit::LookAngles look = observer_->lookFromTeme(p.state, t);
   // Before AOS the antenna waits at the horizon where the satellite will rise.
   const Pointing pointing =
-      phase == Phase::pass ? pointOnPath(look.azimuthDeg, look.elevationDeg, path_.flipped, followAzimuth_, limits_)
-                           : pointOnPath(path_.startAzimuth, 0.0, path_.flipped, path_.startAzimuth, limits_);
+      phase == Phase::pass
+          ? pointOnPath(look.azimuthDeg, look.elevationDeg, path_.flipped, followAzimuth_, limits_)
+          : Pointing{path_.startAzimuth, std::clamp(path_.flipped ? 180.0 : 0.0, limits_.minElevation,
+                                                    std::max(limits_.minElevation, limits_.maxElevation))};
   followAzimuth_ = phase == Phase::pass ? pointing.azimuth : path_.startAzimuth;
   const int positionsBefore = positionsSent_, frequenciesBefore = frequenciesSent_;
   if (rotator_ && rotatorState_.up && positionNeedsSending(lastPosition_, pointing, settings_.rotatorThresholdDeg))
