@@ -121,31 +121,46 @@ std::vector<VerificationSet> readVerification(const fs::path& dir) {
   return sets;
 }
 
-// The error code the library gives for each (set, minutes) asked, 0 when it propagates.
-std::vector<int> libraryCodes(const std::vector<VerificationSet>& sets,
-                              const std::vector<std::pair<size_t, double>>& asked) {
+// What the library gives for one set at one time: its error code (0 when it propagates) and the state.
+struct LibraryAnswer {
+  int code = -1;
+  orbit::Vector position, velocity;
+};
+
+struct Question {
+  std::string line1, line2;
+  double minutes = 0.0;
+};
+
+// Asks the library, run once by the Debian python3, for every question.
+std::vector<LibraryAnswer> askLibrary(const std::vector<Question>& questions) {
   station::test::ProcessOptions options;
   options.arguments = {"-c", "import sys\n"
                              "from sgp4.api import Satrec, WGS72\n"
                              "for line in sys.stdin:\n"
                              "    l1, l2, t = line.rstrip('\\n').split('|')\n"
-                             "    print(Satrec.twoline2rv(l1, l2, WGS72).sgp4_tsince(float(t))[0])\n"};
-  for (const auto& [index, minutes] : asked) {
+                             "    e, r, v = Satrec.twoline2rv(l1, l2, WGS72).sgp4_tsince(float(t))\n"
+                             "    print(e, *('%.17g' % x for x in r + v))\n"};
+  for (const Question& q : questions) {
     std::ostringstream line;
     line.precision(17);
-    line << sets[index].line1 << '|' << sets[index].line2 << '|' << minutes << '\n';
+    line << q.line1 << '|' << q.line2 << '|' << q.minutes << '\n';
     options.input += line.str();
   }
   options.deadline = std::chrono::seconds(60);
   const station::test::ProcessResult r = station::test::runProcess("/usr/bin/python3", options);
   EXPECT_EQ(r.exitStatus, 0) << r.errorOutput;
-  std::vector<int> codes;
+  std::vector<LibraryAnswer> answers;
   std::istringstream in(r.output);
-  for (int code; in >> code;)
-    codes.push_back(code);
-  EXPECT_EQ(codes.size(), asked.size());
-  codes.resize(asked.size(), -1);
-  return codes;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream values(line);
+    LibraryAnswer a;
+    values >> a.code >> a.position.x >> a.position.y >> a.position.z >> a.velocity.x >> a.velocity.y >> a.velocity.z;
+    answers.push_back(a);
+  }
+  EXPECT_EQ(answers.size(), questions.size());
+  answers.resize(questions.size());
+  return answers;
 }
 
 std::string setName(const VerificationSet& set) {
@@ -163,14 +178,14 @@ TEST(Sgp4Verification, EveryRowOfEverySet) {
   ASSERT_EQ(sets.size(), 33u);
 
   // Ask the library at epoch, and where a reference stops before its last time, at the first time missing.
-  std::vector<std::pair<size_t, double>> asked;
-  for (size_t i = 0; i < sets.size(); ++i) {
-    asked.push_back({i, 0.0});
-    const size_t done = sets[i].rows.empty() ? 0 : sets[i].rows.size() - 1;
-    if (done < sets[i].times.size())
-      asked.push_back({i, sets[i].times[done]});
+  std::vector<Question> questions;
+  for (const VerificationSet& set : sets) {
+    questions.push_back({set.line1, set.line2, 0.0});
+    const size_t done = set.rows.empty() ? 0 : set.rows.size() - 1;
+    if (done < set.times.size())
+      questions.push_back({set.line1, set.line2, set.times[done]});
   }
-  const std::vector<int> codes = libraryCodes(sets, asked);
+  const std::vector<LibraryAnswer> answers = askLibrary(questions);
 
   size_t question = 0;
   for (size_t i = 0; i < sets.size(); ++i) {
@@ -195,7 +210,7 @@ TEST(Sgp4Verification, EveryRowOfEverySet) {
       velocity.take(std::max({std::fabs(dv.x), std::fabs(dv.y), std::fabs(dv.z)}), row.minutes);
     };
 
-    const int atEpoch = codes[question++];
+    const int atEpoch = answers[question++].code;
     EXPECT_EQ(static_cast<int>(propagator.initialStatus()), atEpoch);
     if (atEpoch == 0)
       compare(set.rows.front());
@@ -206,13 +221,74 @@ TEST(Sgp4Verification, EveryRowOfEverySet) {
       compare(set.rows[k]);
     }
     if (done < set.times.size()) {
-      const int expected = codes[question++];
+      const int expected = answers[question++].code;
       EXPECT_NE(expected, 0) << "the reference stops at " << set.times[done] << " min, the library goes on";
       EXPECT_EQ(static_cast<int>(propagator.propagate(set.times[done]).status), expected)
           << "at " << set.times[done] << " min, where the reference stops";
     }
     EXPECT_LE(position.difference, 1.0e-6) << "position, km, at " << position.minutes << " min";
     EXPECT_LE(velocity.difference, 1.0e-9) << "velocity, km/s, at " << velocity.minutes << " min";
+  }
+}
+
+// Resonant orbits integrate their resonance in 720-minute steps from epoch, forwards and backwards, where the
+// reference rows go only a few steps: two weeks either side against the library, with a near-Earth set too.
+TEST(Sgp4Propagation, TwoWeeksEitherSideOfEpoch) {
+  const std::vector<std::pair<std::string, std::string>> sets = {
+      // Molniya, 12-hour resonance
+      {"1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   813",
+       "2 08195  64.1586 279.0717 6877146 264.7651  20.2257  2.00491383225656"},
+      // geosynchronous, 24-hour resonance
+      {"1 24208U 96044A   06177.04061740 -.00000094  00000-0  10000-3 0  1600",
+       "2 24208   3.8536  80.0121 0026640 311.0977  48.3000  1.00778054 36119"},
+      // near the equator, geosynchronous: the Lyddane form of the lunar-solar terms
+      {"1 28626U 05008A   06176.46683397 -.00000205  00000-0  10000-3 0  2190",
+       "2 28626   0.0019 286.9433 0000335  13.7918  55.6504  1.00270176  4891"},
+      // low Earth orbit
+      {"1 28057U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  1836",
+       "2 28057  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550"},
+  };
+  const double times[] = {-20160.0, -10080.25, -721.5, -719.0, -0.5, 0.75, 719.0, 721.5, 10080.25, 20160.0};
+  std::vector<Question> questions;
+  for (const auto& [line1, line2] : sets)
+    for (double t : times)
+      questions.push_back({line1, line2, t});
+  const std::vector<LibraryAnswer> answers = askLibrary(questions);
+  for (size_t i = 0; i < questions.size(); ++i) {
+    const Question& q = questions[i];
+    SCOPED_TRACE(q.line1.substr(2, 5) + " at " + std::to_string(q.minutes) + " min");
+    const orbit::TwoLineResult parsed = orbit::parseTwoLine(q.line1, q.line2);
+    ASSERT_TRUE(parsed.ok) << parsed.problem;
+    const Propagation p = Propagator(parsed.elements).propagate(q.minutes);
+    ASSERT_EQ(answers[i].code, 0);
+    ASSERT_EQ(p.status, PropagationStatus::ok);
+    const orbit::Vector dr = p.state.position - answers[i].position, dv = p.state.velocity - answers[i].velocity;
+    EXPECT_LE(std::max({std::fabs(dr.x), std::fabs(dr.y), std::fabs(dr.z)}), 1.0e-6);
+    EXPECT_LE(std::max({std::fabs(dv.x), std::fabs(dv.y), std::fabs(dv.z)}), 1.0e-9);
+  }
+}
+
+// Elements the theory cannot start from give their error at every time, and no numbers made of them.
+TEST(Sgp4Propagation, ElementsOutOfRange) {
+  struct Case {
+    double eccentricity, meanMotion;
+    PropagationStatus status;
+  };
+  for (const Case& c :
+       {Case{1.0, 2.0, PropagationStatus::meanEccentricity}, Case{1.5, 2.0, PropagationStatus::meanEccentricity},
+        Case{-0.01, 15.0, PropagationStatus::meanEccentricity}, Case{0.001, 0.0, PropagationStatus::meanMotion},
+        Case{0.001, -15.0, PropagationStatus::meanMotion}}) {
+    SCOPED_TRACE("eccentricity " + std::to_string(c.eccentricity) + ", mean motion " + std::to_string(c.meanMotion));
+    orbit::ElementSet e;
+    e.epochYear = 2026;
+    e.epochDay = 355.5;
+    e.inclinationDeg = 51.6;
+    e.eccentricity = c.eccentricity;
+    e.meanMotion = c.meanMotion;
+    const Propagator propagator(e);
+    EXPECT_EQ(propagator.initialStatus(), c.status);
+    for (double t : {-100.0, 0.0, 100.0})
+      EXPECT_EQ(propagator.propagate(t).status, c.status);
   }
 }
 
