@@ -1,0 +1,315 @@
+// The pass search.
+//
+// The satellite's elevation is sampled on a coarse grid whose step comes from the orbit (a twentieth of the
+// shortest time it takes to swing round the turning Earth, at its perigee speed). No pass can hide between two
+// samples unnoticed: the satellite cannot move farther than its greatest speed times the time, so from a sample
+// at range r it can climb at most asin(speed * time / r) in elevation. An interval where that bound keeps the
+// satellite below the horizon from both ends is clear; any other interval is halved until it is clear or a
+// sample lies above the horizon. Every horizon crossing is then found by root finding between the two samples
+// around it, and the highest elevation of each pass by a golden-section search around its best sample.
+
+#include "orbit/passes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+namespace orbit {
+
+namespace {
+
+constexpr double degrees = std::numbers::pi / 180.0;
+constexpr double mu = 398600.8;              // km^3/s^2, the propagator's WGS-72 value
+constexpr double lookAround = secondsPerDay; // how far beyond the window a pass in progress is followed
+constexpr double crossingTolerance = 0.05;   // s, bracket width of a horizon crossing
+constexpr double peakTolerance = 0.05;       // s, bracket width of the highest elevation
+constexpr double shortestGap = 0.5;          // s, intervals are not halved below this
+
+// One sample of the satellite as the site sees it.
+struct Sample {
+  Instant t;
+  double height = 0.0; // elevation less the horizon, degrees
+  double rangeKm = 0.0;
+  double azimuthDeg = 0.0;
+};
+
+class Search {
+public:
+  Search(const Propagator& satellite, const Observer& site, const PassSearch& search)
+      : satellite_(satellite), site_(site), horizon_(search.horizonDeg) {
+    const ElementSet& e = satellite.elements();
+    const double n = std::max(e.meanMotion, 0.05) * 2.0 * std::numbers::pi / secondsPerDay; // rad/s
+    const double a = std::cbrt(mu / (n * n));
+    const double ecc = std::clamp(e.eccentricity, 0.0, 0.99);
+    // The fastest the satellite moves across the turning sky: its perigee speed plus the speed of the frame at
+    // its apogee distance, with a margin for what the mean elements leave out (drag, perturbations).
+    const double perigeeSpeed = std::sqrt(mu * (1.0 + ecc) / (a * (1.0 - ecc)));
+    maxSpeed_ = 1.25 * (perigeeSpeed + earthRotationRate * a * (1.0 + ecc));
+    const double perigeeRate = n * std::sqrt(1.0 + ecc) / std::pow(1.0 - ecc, 1.5);
+    step_ = std::clamp(2.0 * std::numbers::pi / (perigeeRate + earthRotationRate) / 20.0, 10.0, 600.0);
+  }
+
+  double step() const { return step_; }
+
+  std::optional<Sample> sample(Instant t) const {
+    const Propagation p = satellite_.at(t);
+    if (p.status != PropagationStatus::ok)
+      return std::nullopt;
+    const LookAngles look = site_.lookFromTeme(p.state, t);
+    if (!std::isfinite(look.elevationDeg))
+      return std::nullopt;
+    return Sample{t, look.elevationDeg - horizon_, look.rangeKm, look.azimuthDeg};
+  }
+
+  // The highest the satellite can stand within `seconds` of the sample, degrees above the horizon.
+  double reach(const Sample& s, double seconds) const {
+    const double ratio = maxSpeed_ * seconds / s.rangeKm;
+    return s.height + (ratio >= 1.0 ? 180.0 : std::asin(ratio) / degrees);
+  }
+
+  // Between two samples, whether the satellite may have been up unseen.
+  bool mayHide(const Sample& a, const Sample& b) const {
+    const double half = (b.t - a.t) / 2.0;
+    return reach(a, half) >= 0.0 || reach(b, half) >= 0.0;
+  }
+
+  // The crossing of the horizon between a (below or on one side) and b (the other side).
+  Sample crossing(Sample a, Sample b) const {
+    // Regula falsi with the Illinois change: the end that stays has its value halved, so the bracket shrinks
+    // from both sides.
+    double fa = a.height, fb = b.height;
+    for (int i = 0; i < 100 && b.t - a.t > crossingTolerance; ++i) {
+      double fraction = fa / (fa - fb);
+      if (!std::isfinite(fraction) || fraction <= 0.0 || fraction >= 1.0)
+        fraction = 0.5;
+      // Never a step too close to an end, so the bracket shrinks even when one end barely moves.
+      const double width = b.t - a.t;
+      const double dt = std::clamp(fraction * width, 0.25 * crossingTolerance, width - 0.25 * crossingTolerance);
+      const std::optional<Sample> c = sample(a.t + dt);
+      if (!c)
+        break;
+      if ((c->height > 0.0) == (a.height > 0.0)) {
+        a = *c;
+        fa = c->height;
+        fb /= 2.0;
+      } else {
+        b = *c;
+        fb = c->height;
+        fa /= 2.0;
+      }
+    }
+    // The instant halfway between the last bracket, with the look of the nearer sample.
+    Sample result = std::abs(a.height) < std::abs(b.height) ? a : b;
+    result.t = a.t + (b.t - a.t) / 2.0;
+    return result;
+  }
+
+  // The highest sample in [a, b] around `best`, by golden-section search.
+  Sample peak(Instant a, Instant b, Sample best) const {
+    constexpr double ratio = 0.6180339887498949;
+    auto height = [this](Instant t) {
+      const std::optional<Sample> s = sample(t);
+      return s ? *s : Sample{t, -1000.0, 1.0, 0.0};
+    };
+    Sample c = height(b - ratio * (b - a));
+    Sample d = height(a + ratio * (b - a));
+    while (b - a > peakTolerance) {
+      if (c.height > d.height) {
+        b = d.t;
+        d = c;
+        c = height(b - ratio * (b - a));
+      } else {
+        a = c.t;
+        c = d;
+        d = height(a + ratio * (b - a));
+      }
+    }
+    for (const Sample& s : {c, d})
+      if (s.height > best.height)
+        best = s;
+    return best;
+  }
+
+  // The last instant the propagator answers in (good, bad), to within half a second.
+  Instant lastGood(Instant good, Instant bad, Instant& firstBad) const {
+    while (bad - good > shortestGap) {
+      const Instant middle = good + (bad - good) / 2.0;
+      if (sample(middle))
+        good = middle;
+      else
+        bad = middle;
+    }
+    firstBad = bad;
+    return good;
+  }
+
+private:
+  const Propagator& satellite_;
+  const Observer& site_;
+  double horizon_;
+  double maxSpeed_ = 0.0;
+  double step_ = 60.0;
+};
+
+} // namespace
+
+PassSearchResult findPasses(const Propagator& satellite, const Observer& site, Instant start, Instant end,
+                            const PassSearch& searchSettings) {
+  PassSearchResult result;
+  const Search search(satellite, site, searchSettings);
+  const double step = search.step();
+
+  // The coarse grid over the window and one step either side, stopping where the propagator stops.
+  std::vector<Sample> samples;
+  std::optional<Instant> stop; // the first instant without an answer
+  const double span = end - start + 2.0 * step;
+  const auto count = static_cast<long>(std::ceil(span / step));
+  for (long i = 0; i <= count; ++i) {
+    const Instant t = start - step + std::min(span, static_cast<double>(i) * step);
+    if (const std::optional<Sample> s = search.sample(t)) {
+      samples.push_back(*s);
+      continue;
+    }
+    if (!samples.empty()) {
+      Instant firstBad;
+      const Instant good = search.lastGood(samples.back().t, t, firstBad);
+      if (good > samples.back().t)
+        samples.push_back(*search.sample(good));
+      stop = firstBad;
+    } else if (t >= start) {
+      stop = t; // no answer from the window's start on
+    } else {
+      continue; // only the margin before the window is out of reach
+    }
+    break;
+  }
+  if (stop && *stop < end) {
+    result.decayed = true;
+    result.stoppedAt = *stop;
+    result.stopStatus = satellite.at(*stop).status;
+  }
+  if (samples.empty()) {
+    result.neverUp = !result.decayed;
+    return result;
+  }
+
+  // A pass in progress at either end of the grid is followed until it sets (at most a day on).
+  {
+    std::vector<Sample> before;
+    Sample first = samples.front();
+    while (first.height > 0.0) {
+      const std::optional<Sample> s = search.sample(first.t - step);
+      if (!s || start - s->t > lookAround)
+        break;
+      before.push_back(*s);
+      first = *s;
+    }
+    samples.insert(samples.begin(), before.rbegin(), before.rend());
+  }
+  bool setByStop = false;
+  if (!stop) {
+    while (samples.back().height > 0.0) {
+      const Instant t = samples.back().t + step;
+      const std::optional<Sample> s = search.sample(t);
+      if (!s) {
+        Instant firstBad;
+        const Instant good = search.lastGood(samples.back().t, t, firstBad);
+        if (good > samples.back().t)
+          samples.push_back(*search.sample(good));
+        setByStop = true;
+        break;
+      }
+      if (s->t - end > lookAround)
+        break;
+      samples.push_back(*s);
+    }
+  } else {
+    setByStop = samples.back().height > 0.0;
+  }
+
+  // Intervals where a pass may hide are halved until it shows or cannot be there.
+  std::vector<Sample> fine;
+  fine.reserve(samples.size() * 2);
+  std::vector<Sample> pending;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    if (i == 0) {
+      fine.push_back(samples[0]);
+      continue;
+    }
+    pending.push_back(samples[i]);
+    while (!pending.empty()) {
+      const Sample& a = fine.back();
+      const Sample b = pending.back();
+      const bool bothDown = a.height <= 0.0 && b.height <= 0.0;
+      if (bothDown && b.t - a.t > shortestGap && search.mayHide(a, b)) {
+        if (const std::optional<Sample> m = search.sample(a.t + (b.t - a.t) / 2.0)) {
+          pending.push_back(*m);
+          continue;
+        }
+      }
+      fine.push_back(b);
+      pending.pop_back();
+    }
+  }
+
+  // Passes: from each rising crossing to the following setting one.
+  std::optional<std::size_t> rise; // index in `fine` of the first sample above the horizon
+  bool seenUp = false;             // some pass reaches into the window
+  auto finishPass = [&](std::size_t firstUp, std::size_t lastUp, bool risesAtStart, bool setsAtEnd) {
+    Pass pass;
+    const Sample aos = risesAtStart ? fine[firstUp] : search.crossing(fine[firstUp - 1], fine[firstUp]);
+    const Sample los = setsAtEnd ? fine[lastUp] : search.crossing(fine[lastUp], fine[lastUp + 1]);
+    pass.aos = aos.t;
+    pass.los = los.t;
+    pass.aosAzimuthDeg = aos.azimuthDeg;
+    pass.losAzimuthDeg = los.azimuthDeg;
+    pass.losIsDecay = setsAtEnd && setByStop;
+    // The highest elevation: every local top of the samples is searched around, the best one kept.
+    Sample best{pass.aos, 0.0, 1.0, 0.0};
+    for (std::size_t i = firstUp; i <= lastUp; ++i) {
+      const double left = i > firstUp ? fine[i - 1].height : 0.0;
+      const double right = i < lastUp ? fine[i + 1].height : 0.0;
+      if (fine[i].height < left || fine[i].height <= right)
+        continue;
+      const Instant a = i > firstUp ? fine[i - 1].t : aos.t;
+      const Instant b = i < lastUp ? fine[i + 1].t : los.t;
+      const Sample top = search.peak(a, b, fine[i]);
+      if (top.height > best.height)
+        best = top;
+    }
+    if (best.height <= 0.0) {
+      for (std::size_t i = firstUp; i <= lastUp; ++i)
+        if (fine[i].height > best.height)
+          best = fine[i];
+    }
+    pass.culmination = best.t;
+    pass.maxElevationDeg = best.height + searchSettings.horizonDeg;
+
+    if (pass.los <= start || pass.aos >= end)
+      return;
+    seenUp = true;
+    const bool wholeWindow = pass.aos <= start && pass.los >= end;
+    if (wholeWindow && (risesAtStart || (setsAtEnd && !pass.losIsDecay))) {
+      result.alwaysUp = true;
+      return;
+    }
+    if (pass.maxElevationDeg >= searchSettings.minimumElevationDeg)
+      result.passes.push_back(pass);
+  };
+  for (std::size_t i = 0; i < fine.size(); ++i) {
+    const bool up = fine[i].height > 0.0;
+    if (up && !rise)
+      rise = i;
+    if (!up && rise) {
+      finishPass(*rise, i - 1, *rise == 0, false);
+      rise.reset();
+    }
+  }
+  if (rise)
+    finishPass(*rise, fine.size() - 1, *rise == 0, true);
+  result.neverUp = !seenUp && !result.alwaysUp && result.passes.empty();
+  return result;
+}
+
+} // namespace orbit
