@@ -110,7 +110,11 @@ TEST(TrackerPass, HighPassPrePositionPositionsThresholdDopplerAndPark) {
     if (last != nullptr) {
       const double off = std::max(std::abs(r.rotatorAzimuth - last->rotatorAzimuth),
                                   std::abs(r.rotatorElevation - last->rotatorElevation));
-      EXPECT_EQ(r.positionSent, off > 2.0) << "off by " << off;
+      // (The trace holds four decimals.)
+      if (r.positionSent)
+        EXPECT_GT(off, 2.0 - 1e-3);
+      else
+        EXPECT_LE(off, 2.0 + 1e-3);
     }
     if (r.positionSent)
       last = &r;

@@ -1,14 +1,13 @@
 #pragma once
-// The element sets of one element file, for the tracker.
+// The element files of the station's settings, read from disk for the tracker.
 
-#include "orbit/elements.h"
+#include "orbit/element_file.h"
 
 #include <filesystem>
-#include <vector>
 
 namespace tracker {
 
-// Every good set of the file; throws the failure when the file cannot be read.
-std::vector<orbit::ElementSet> readElementFile(const std::filesystem::path& file);
+// The sets of one file and the warnings for those skipped; throws the failure when it cannot be read.
+orbit::ElementFile readElementFile(const std::filesystem::path& file);
 
 } // namespace tracker

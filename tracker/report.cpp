@@ -79,7 +79,7 @@ std::string traceLine(const TraceRow& row) {
   return format("%04d-%02d-%02dT%02d:%02d:%02d.%03dZ,%.4f,%.4f,%.3f,%.6f,", s.year, s.month, s.day, s.hour, s.minute,
                 s.second, s.millisecond, row.azimuthDeg, row.elevationDeg, row.rangeKm, row.rangeRateKmS) +
          frequency(row.downlinkHz) + "," + frequency(row.uplinkHz) +
-         format(",%.2f,%.2f,%d,%d", row.rotator.azimuth, row.rotator.elevation, row.positionSent ? 1 : 0,
+         format(",%.4f,%.4f,%d,%d", row.rotator.azimuth, row.rotator.elevation, row.positionSent ? 1 : 0,
                 row.frequencySent ? 1 : 0);
 }
 

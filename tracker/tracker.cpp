@@ -93,7 +93,10 @@ void Tracker::readSettings() {
 void Tracker::loadElements() {
   std::optional<orbit::ElementSet> newest;
   for (const std::filesystem::path& file : settings_.elementFiles) {
-    for (const orbit::ElementSet& set : readElementFile(file)) {
+    const orbit::ElementFile read = readElementFile(file);
+    for (const std::string& warning : read.warnings)
+      output_.errors << "track: " << warning << '\n';
+    for (const orbit::ElementSet& set : read.sets) {
       if (set.catalogNumber == settings_.catalogNumber && (!newest || set.epoch() > newest->epoch()))
         newest = set;
     }
