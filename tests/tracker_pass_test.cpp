@@ -111,10 +111,11 @@ TEST(TrackerPass, HighPassPrePositionPositionsThresholdDopplerAndPark) {
       const double off = std::max(std::abs(r.rotatorAzimuth - last->rotatorAzimuth),
                                   std::abs(r.rotatorElevation - last->rotatorElevation));
       // (The trace holds four decimals.)
-      if (r.positionSent)
+      if (r.positionSent) {
         EXPECT_GT(off, 2.0 - 1e-3);
-      else
+      } else {
         EXPECT_LE(off, 2.0 + 1e-3);
+      }
     }
     if (r.positionSent)
       last = &r;
