@@ -34,7 +34,11 @@ SystemTrackerClock::SystemTrackerClock() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0; // no SA_RESTART: a wait ends at once
   sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  // A shell's background job starts with SIGINT ignored, so that Ctrl-C meant for the guard leaves it be.
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  if (before.sa_handler != SIG_IGN)
+    sigaction(SIGINT, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 }
 

@@ -1,7 +1,10 @@
 #!/bin/sh
 # SAT1.BAT: a pass of SAT1. zav writes TRACK.BAT holding "CALL SAT1.BAT" when the pass is about to begin (the
 # satellite's name from AOS.DMP followed by .BAT), and STATION.BAT runs it from the station directory.
-# Start here what the pass needs (the tracking program, the radio); GUARD.BAT then watches the pass with nux.
+# Start here what the pass needs; GUARD.BAT then watches the pass with nux. When STATION.CFG names a rotator or a
+# rig, track follows the pass in the background (it writes only to TRACK.LOG while nux owns the terminal) and is
+# stopped, parking first, when the guard is done; it ends by itself at LOS. To follow the whole pass even when
+# nux hears it early, replace the kill below with: wait "$tracker".
 # Another satellite gets a copy of this file under its own name.
 
 cd "$(dirname "$0")" || exit 1
@@ -9,4 +12,16 @@ cd "$(dirname "$0")" || exit 1
   echo "SAT1.BAT: GUARD.BAT is missing from $(pwd)." >&2
   exit 1
 }
-exec sh ./GUARD.BAT SAT1
+tracker=
+if command -v track >/dev/null 2>&1 && [ -f STATION.CFG ] &&
+  grep -Eq '^[[:blank:]]*(rotator|rig)[[:blank:]]*=' STATION.CFG; then
+  track SAT1 </dev/null &
+  tracker=$!
+fi
+sh ./GUARD.BAT SAT1
+status=$?
+if [ -n "$tracker" ]; then
+  kill "$tracker" 2>/dev/null
+  wait "$tracker" 2>/dev/null
+fi
+exit "$status"
