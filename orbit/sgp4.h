@@ -7,6 +7,8 @@
 #include "orbit/frames.h"
 #include "orbit/time.h"
 
+#include <vector>
+
 namespace orbit {
 
 // The propagator's error codes, as the revised report numbers them.
@@ -58,7 +60,16 @@ private:
            d5433 = 0; // half-day
   };
 
+  // The resonance integrator's state at a step: minutes from epoch, the resonant mean longitude and mean motion.
+  struct ResonanceState {
+    double atime, xli, xni;
+  };
+  struct ResonanceRates {
+    double xldot, xndt, xnddt;
+  };
+
   void initialiseDeepSpace(double epochDays, double xpidot);
+  ResonanceRates resonanceRates(const ResonanceState& s) const;
   void deepSpaceSecular(double t, double& em, double& argpm, double& inclm, double& mm, double& nodem,
                         double& nm) const;
   void lunarSolarPeriodics(double t, double& ep, double& inclp, double& nodep, double& argpp, double& mp) const;
@@ -81,6 +92,9 @@ private:
 
   LunarSolarPeriodics periodics_{};
   DeepSpaceTerms deep_;
+  // The integrator's states at every 720-minute step after and before epoch, for the first weeks (resonant
+  // orbits only; index 0 is the epoch). A propagation starts from the last one before its time.
+  std::vector<ResonanceState> stepsAfter_, stepsBefore_;
 };
 
 } // namespace orbit
