@@ -512,12 +512,15 @@ void Propagator::deepSpaceSecular(double t, double& em, double& argpm, double& i
   const bool after = t > 0.0;
   const std::vector<ResonanceState>& kept = after ? stepsAfter_ : stepsBefore_;
   const double delt = after ? resonanceStep : -resonanceStep;
-  // Every step short of floor(|t| / 720) - 1 is passed over by the integration from epoch too.
-  const double whole = std::floor(std::fabs(t) / resonanceStep) - 1.0;
-  const size_t first = whole > 0.0 ? std::min(static_cast<size_t>(std::min(whole, 1e9)), kept.size() - 1) : 0;
-  ResonanceState s = kept[first];
-  for (size_t k = first; std::fabs(t - s.atime) >= resonanceStep;)
-    s = ++k < kept.size() ? kept[k] : resonanceAdvance(s, resonanceRates(s), delt);
+  // The integration from epoch passes every step before floor(|t| / 720) - 1.
+  const double passed = std::floor(std::fabs(t) / resonanceStep) - 1.0;
+  const size_t last = kept.size() - 1;
+  size_t k = 0;
+  if (passed > 0.0)
+    k = passed < static_cast<double>(last) ? static_cast<size_t>(passed) : last;
+  ResonanceState s = kept[k];
+  while (std::fabs(t - s.atime) >= resonanceStep)
+    s = ++k <= last ? kept[k] : resonanceAdvance(s, resonanceRates(s), delt);
   const ResonanceRates r = resonanceRates(s);
   const double ft = t - s.atime;
   nm = s.xni + r.xndt * ft + r.xnddt * ft * ft * 0.5;

@@ -14,7 +14,7 @@ namespace orbit {
 // The propagator's error codes, as the revised report numbers them.
 enum class PropagationStatus {
   ok = 0,
-  meanEccentricity = 1,      // mean eccentricity out of range (< 0 or >= 1)
+  meanEccentricity = 1,      // mean eccentricity out of range (< 0 or >= 1), or drag has taken the orbit down
   meanMotion = 2,            // mean motion below zero
   perturbedEccentricity = 3, // perturbed eccentricity out of range
   semiLatusRectum = 4,       // semi-latus rectum below zero
@@ -32,7 +32,7 @@ public:
   explicit Propagator(const ElementSet& elements);
   const ElementSet& elements() const { return elements_; }
   Instant epoch() const { return epoch_; }
-  // The state minutesSinceEpoch after (before, when negative) the epoch.
+  // The state minutesSinceEpoch (a finite number) after, or before when negative, the epoch.
   Propagation propagate(double minutesSinceEpoch) const;
   Propagation at(Instant t) const { return propagate((t - epoch_) / 60.0); }
 
