@@ -38,8 +38,9 @@ DeviceError configure(Handle* handle, Lookup lookup, Set set, const char* pathTo
     if (DeviceError e = put("serial_speed", std::to_string(setting.speed)))
       return e;
   }
-  // A device that does not answer is given up after a second, so the cycle and a stop stay prompt.
-  if (DeviceError e = put("timeout", "1000"))
+  // A device that does not answer is given up after two seconds, without retries, so that the cycle and a stop
+  // stay prompt (the tracker itself tries again, with a growing pause).
+  if (DeviceError e = put("timeout", "2000"))
     return e;
   return put("retry", "0");
 }
