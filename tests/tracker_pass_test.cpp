@@ -296,8 +296,38 @@ TEST(TrackerPass, NothingMovesWithoutAPassOrWithOldElements) {
     EXPECT_EQ(track.wait(20s), 1) << c.start;
     EXPECT_EQ(track.errors().find(c.message), 0u) << track.errors();
   }
+  // A satellite whose catalogue number no element file holds.
+  station.write("STATION.CFG", settings(faultLatitude, &rotator, "") + "satellite = 43017 AO-91\n");
+  TrackRun missing(station, "2026-12-21 04:50:00", 1, {"AO-91"});
+  EXPECT_EQ(missing.wait(20s), 1);
+  EXPECT_EQ(missing.errors().find("track: no element set of AO-91 (catalogue number 43017) in the element files"), 0u)
+      << missing.errors();
   EXPECT_EQ(rotator.log().find("rotctl(d):"), std::string::npos) << "the rotator was asked something";
   EXPECT_FALSE(station.exists("TRACK.LOG"));
+}
+
+TEST(TrackerPass, CommandLine) {
+  StationDirectory station;
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    const char* output;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: track [--dry-run] [--trace FILE] NAME\n", ""},
+      {{"--version"}, 0, "track 1.16\n", ""},
+      {{}, 2, "", "track: name the satellite\nUsage: track"},
+      {{"--trace"}, 2, "", "track: unexpected argument \"--trace\"\n"},
+      {{"SAT1", "SAT2"}, 2, "", "track: unexpected argument \"SAT2\"\n"},
+      {{"SAT1"}, 1, "", "track: "}, // no STATION.CFG
+  };
+  for (const Case& c : cases) {
+    TrackRun track(station, "2026-12-21 05:00:00", 1, c.arguments);
+    EXPECT_EQ(track.wait(20s), c.status) << c.output << c.errors;
+    EXPECT_EQ(track.output().find(c.output), 0u) << track.output();
+    EXPECT_EQ(track.errors().find(c.errors), 0u) << track.errors();
+  }
 }
 
 } // namespace

@@ -110,7 +110,16 @@ inline std::string fileText(const std::filesystem::path& path) {
   return text.str();
 }
 
-inline const std::string fakeTimeLibrary = "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+// LD_PRELOAD of Debian's libfaketime, wherever the machine's architecture keeps it.
+inline const std::string fakeTimeLibrary = [] {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", ignored)) {
+    const std::filesystem::path library = entry.path() / "faketime" / "libfaketime.so.1";
+    if (std::filesystem::exists(library, ignored))
+      return "LD_PRELOAD=" + library.string();
+  }
+  return std::string("LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
+}();
 
 // rotctld or rigctld with the dummy model 1 on a free port, telling its log everything it is asked. Its clock
 // runs as fast as the tracker's: the dummies pause a little at each command, as a real rig on a serial line

@@ -47,7 +47,7 @@ std::string passDescription(const std::string& satellite, int32_t catalogNumber,
   text += format("rotator  azimuth %.1f to %.1f (within %.1f..%.1f), limits %g..%g azimuth, %g..%g elevation%s\n",
                  path.startAzimuth, path.endAzimuth, path.lowestAzimuth, path.highestAzimuth, limits.minAzimuth,
                  limits.maxAzimuth, limits.minElevation, limits.maxElevation,
-                 limitsFromRotator ? " (from the rotator)" : " (assumed: no rotator answered)");
+                 limitsFromRotator ? " (from the rotator)" : " (assumed: no rotator to ask)");
   text += path.flipped ? "path     flipped: elevation 180 - el, azimuth + 180\n" : "path     not flipped\n";
   if (path.swings > 0)
     text += format("swings   %d, the first at ", path.swings) + utcText(path.firstSwing) +

@@ -338,6 +338,11 @@ void Tracker::fault(DeviceState& state, const char* device, const std::string& m
 
 void Tracker::note(const std::string& message) {
   const std::string line = utcText(clock_.now()) + " " + options_.satellite + " " + message;
+  // A dry run leaves the station's files as they are.
+  if (options_.dryRun) {
+    output_.errors << "track: " << message << '\n' << std::flush;
+    return;
+  }
   if (!log_.is_open())
     log_.open(options_.stationDirectory / "TRACK.LOG", std::ios::out | std::ios::app);
   log_ << line << '\n' << std::flush;
