@@ -95,6 +95,8 @@ TEST(TrackerSettings, ValuesItCannotUse) {
       {essentials + "vfo = b-a\n", file + ":4: vfo: expected main-sub, a-b or none"},
       {essentials + "park = north\n", file + ":4: park: expected AZ EL or none"},
       {essentials + "downlink AO-91 = 145.96\n", file + ":4: downlink AO-91: expected MHZ MODE"},
+      {essentials + "downlink AO-91 = 145.96 FN\n",
+       file + ":4: downlink AO-91: Hamlib knows no mode \"FN\" (FM, USB, LSB, CW, AM, ...)"},
       {essentials + "uplink AO-91 = 0 FM\n",
        file + ":4: uplink AO-91: the frequency \"0\" is not a number from 0.001 to 1e+06"},
   };

@@ -2,6 +2,8 @@
 
 #include "common/failure.h"
 
+#include <hamlib/rig.h>
+
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -89,7 +91,10 @@ DeviceSetting deviceSetting(const ValueReader& r) {
 
 Link link(const ValueReader& r) {
   r.expectWords(2, 2, "MHZ MODE");
-  return Link{std::round(r.numberAt(0, 0.001, 1e6, "the frequency") * 1e6), r.words()[1]};
+  const double hz = std::round(r.numberAt(0, 0.001, 1e6, "the frequency") * 1e6);
+  if (rig_parse_mode(r.words()[1].c_str()) == RIG_MODE_NONE)
+    r.bad("Hamlib knows no mode \"" + r.words()[1] + "\" (FM, USB, LSB, CW, AM, ...)");
+  return Link{hz, r.words()[1]};
 }
 
 bool startsWithWord(std::string_view key, std::string_view word, std::string_view& rest) {
