@@ -65,6 +65,23 @@ TEST(ConverterDrim, HandWrittenListingsOfBothFormsBecomeTheirPassFiles) {
   }
 }
 
+// The same files saved by an editor on Linux, every CR LF a bare LF, give the same pass file with CR LF.
+TEST(ConverterDrim, ListingsAndSettingsWithLineFeedEndsReadLikeTheirTwins) {
+  const auto lineFeedEnds = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  for (const std::string form : {"itpass", "satellite_schedule"}) {
+    SCOPED_TRACE(form);
+    StationDirectory station;
+    station.write("DRIM.CFG", lineFeedEnds(fixture(form + "/DRIM.CFG")));
+    station.write("SCHEDULE.DMP", lineFeedEnds(fixture(form + "/SCHEDULE.DMP")));
+    ASSERT_EQ(station.read("SCHEDULE.DMP").find('\r'), std::string::npos);
+    runDrim(station);
+    EXPECT_EQ(station.read("AOS.DMP"), fixture(form + "/expected-AOS.DMP"));
+  }
+}
+
 // At 10:00:01 the count is one above the multiple of 16 of 10:00:00, and is held as that multiple.
 TEST(ConverterDrim, StalenessAtTheSinglePrecisionBoundary) {
   const std::string oldPassFile = "AO-16,219830400,  600,20 DEC 26 08:00:00   20 DEC 26 08:10:00    30, 1 \r\n";
