@@ -149,15 +149,23 @@ TEST_F(EndToEndTest, StartUpFailuresStopWithTheirMessageAndWriteNoBatchFile) {
   }
 }
 
-TEST_F(EndToEndTest, AnUnsafeSatelliteNameIsNeverWrittenIntoTrackBat) {
+// A name the command processor could read more into launches the pass under a batch-file name of safe bytes.
+TEST_F(EndToEndTest, ASatelliteNameIsLaunchedWithEveryUnsafeByteAsAnUnderscore) {
   station.write("ZAV.CFG", config(station.path().string()));
-  for (const std::string name : {"SAT1&DEL", "A|B", "X>Y", "S 1", "../X", "$(id)"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    std::string satellite;
+    std::string batchFile;
+  } cases[] = {
+      {"AO 27", "AO_27"}, {"SAT1&DEL", "SAT1_DEL"}, {"A|B", "A_B"},           {"X>Y", "X_Y"}, {"../X", "___X"},
+      {"$(id)", "__id_"}, {"FO-29_b", "FO-29_b"},   {"\xC3\x85O-7", "__O-7"}, {"", "_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.satellite);
     station.write("TRACK.BAT", "CALL OLD.BAT\r\n");
-    station.write("AOS.DMP", passLine(name, 10));
+    station.write("AOS.DMP", passLine(c.satellite, 10));
     const ProcessResult result = runZav("");
-    EXPECT_NE(result.output.find("Bad file name in module ZAV_1_16"), std::string::npos) << result.output;
-    EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+    EXPECT_EQ(result.output.find("in module ZAV_1_16"), std::string::npos) << result.output;
+    EXPECT_EQ(station.read("TRACK.BAT"), "CALL " + c.batchFile + ".BAT\r\n");
   }
 }
 
