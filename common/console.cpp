@@ -37,13 +37,14 @@ std::string Console::pollKey() {
   return keyboard_.pollKey();
 }
 
-std::string Console::waitForAnyKey() {
+std::string Console::waitForAnyKey(std::optional<std::chrono::milliseconds> limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds{0});
   for (;;) {
     std::string key = pollKey();
     if (!key.empty()) {
       return key;
     }
-    if (keyboard_.inputEnded()) {
+    if (keyboard_.inputEnded() || (limit && std::chrono::steady_clock::now() >= deadline)) {
       return std::string(inputEndedKey);
     }
     keyboard_.waitForKeyOrTimeout(longestIdle);

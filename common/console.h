@@ -2,7 +2,9 @@
 // The console a program draws and reads keys through: the screen model, and behind small interfaces the
 // display that mirrors it, the keyboard and the speaker. Programs get fakes of the three in unit tests.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,8 +61,9 @@ public:
 
   // The program hands over the processor at these moments, so the display is brought up to date first.
   std::string pollKey();
-  // Polls until a key comes; returns a key no command uses once standard input has ended.
-  std::string waitForAnyKey();
+  // Polls until a key comes; returns a key no command uses once standard input has ended or `limit` has
+  // passed without a key.
+  std::string waitForAnyKey(std::optional<std::chrono::milliseconds> limit = std::nullopt);
   // Gives up the processor until a key is waiting or `milliseconds` (at most 20) have passed.
   void idle(int milliseconds);
   void playTone(double frequency, double duration) { speaker_.playTone(frequency, duration); }

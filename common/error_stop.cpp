@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+
+#include "common/environment.h"
 
 namespace station {
 
@@ -45,8 +48,22 @@ std::string errorStopLine(const Failure& failure, std::string_view moduleName) {
   return line;
 }
 
-void errorStop(const Failure& failure, std::string_view moduleName, Console& console, Channels& channels,
-               bool attended) {
+std::optional<std::chrono::milliseconds> unattendedKeyWait() {
+  if (environmentValue("STATION_UNATTENDED") != "1") {
+    return std::nullopt;
+  }
+  long seconds = 60;
+  const std::string setting = environmentValue("STATION_UNATTENDED_WAIT");
+  char* end = nullptr;
+  const long given = std::strtol(setting.c_str(), &end, 10);
+  if (!setting.empty() && *end == '\0' && given >= 0 && given <= 24 * 3600) {
+    seconds = given;
+  }
+  return std::chrono::seconds{seconds};
+}
+
+void errorStop(const Failure& failure, std::string_view moduleName, Console& console, Channels& channels, bool attended,
+               std::optional<std::chrono::milliseconds> keyWaitLimit) {
   ConsoleModel& screen = console.screen();
   screen.printText("", true); // the message starts a row of its own
   screen.printText(errorStopLine(failure, moduleName), true);
@@ -64,7 +81,7 @@ void errorStop(const Failure& failure, std::string_view moduleName, Console& con
   console.present();
   pauseBriefly();
   console.keyboard().discardTypeAhead();
-  console.waitForAnyKey();
+  console.waitForAnyKey(keyWaitLimit);
   screen.printText("", true);
   console.present();
 }
