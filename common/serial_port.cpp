@@ -378,7 +378,9 @@ public:
     tcdrain(fd_);
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIC, &lines);
-    tcflush(fd_, TCIOFLUSH);
+    // Only input is discarded: what was sent stays queued, as a pseudo-terminal (a software TNC) still holds it
+    // for its reader after the drain has returned.
+    tcflush(fd_, TCIFLUSH);
     ::close(fd_);
     fd_ = -1;
     pending_.clear();
