@@ -198,32 +198,27 @@ TEST(StationRoadTest, PassNotHeardThenCtrlCEndsTheLoop) {
   EXPECT_EQ(linesOf(station.read("LOG.NUX")).size(), 1U);
 }
 
-// The loop stops with its message rather than going round again when something it needs is missing.
+// The loop stops with its message rather than going round again when something no later pass could do without
+// is missing.
 TEST(StationRoadTest, MissingPartsStopTheLoopWithAMessage) {
   struct Case {
-    std::string name;
     std::string missing;      // a file of the kit taken away
-    std::string com1;         // the TNC's device
     std::string expectedText; // in the message
   };
   const std::vector<Case> cases = {
-      {"no listing", "SCHEDULE.DMP", "", "there is no listing SCHEDULE.DMP"},
-      {"no satellite batch file", "SAT1.BAT", "", "there is no batch file SAT1.BAT"},
-      {"no TNC device", "", "/dev/no-such-tnc", "the TNC's serial device /dev/no-such-tnc (COM1) is missing"},
-      {"no guard settings", "NUX.CFG", "", "NUX.CFG is missing"},
+      {"SCHEDULE.DMP", "there is no listing SCHEDULE.DMP"},
+      {"NUX.CFG", "NUX.CFG is missing"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.missing);
     KitStation kit;
     const StationDirectory& station = kit.directory();
     station.write("SCHEDULE.DMP", passesFrom("10:30:00"));
-    if (!c.missing.empty()) {
-      fs::remove(station.file(c.missing));
-    }
+    fs::remove(station.file(c.missing));
     TncSimulator tnc({});
     ProcessOptions options;
     options.directory = station.path();
-    options.environment = kit.environment(c.com1.empty() ? tnc.slavePath() : c.com1);
+    options.environment = kit.environment(tnc.slavePath());
     options.fakeStart = fakeStart;
     options.deadline = 20s;
     const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
@@ -232,6 +227,91 @@ TEST(StationRoadTest, MissingPartsStopTheLoopWithAMessage) {
     EXPECT_NE(run.errorOutput.find(c.expectedText), std::string::npos) << run.errorOutput;
     EXPECT_NE(run.errorOutput.find("STATION.BAT: the station stops."), std::string::npos) << run.errorOutput;
   }
+}
+
+// A fault of one pass is logged in STATION.LOG and the loop takes the next pass. A satellite whose name holds a
+// blank is launched through the batch file with "_" for the blank.
+TEST(StationRoadTest, PassFaultsAreLoggedAndTheNextPassTaken) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  station.write("SCHEDULE.DMP",
+                listing({passLine("AO 27", "10:00:03", "10:00:13"), passLine("SAT1", "10:00:16", "10:20:00"),
+                         passLine("SAT2", "10:00:30", "10:40:00"), passLine("SAT1", "10:50:00", "11:00:00"),
+                         passLine("SAT2", "11:10:00", "11:20:00")}));
+  station.write("AO_27.BAT", "#!/bin/sh\nexec sh ./GUARD.BAT AO-27\n");
+  fs::remove(station.file("SAT1.BAT"));
+  TncSimulator tnc({"--call", "SAT2-11", "--from-poll", "2"});
+  ASSERT_FALSE(tnc.slavePath().empty());
+
+  ProcessOptions options;
+  options.directory = station.path();
+  options.environment = kit.environment(tnc.slavePath(), 3);
+  options.fakeStart = fakeStart;
+  options.deadline = 60s;
+  const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
+  ASSERT_FALSE(run.timedOut) << run.output << run.errorOutput;
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+
+  const std::vector<std::string> faults = linesOf(station.read("STATION.LOG"));
+  ASSERT_EQ(faults.size(), 1U) << station.read("STATION.LOG");
+  EXPECT_TRUE(faults[0].starts_with("01-15-2030  10:00:1")) << faults[0];
+  EXPECT_NE(faults[0].find("  SAT1  there is no batch file SAT1.BAT in "), std::string::npos) << faults[0];
+  const std::vector<std::string> log = linesOf(station.read("LOG.NUX"));
+  ASSERT_EQ(log.size(), 2U) << station.read("LOG.NUX");
+  EXPECT_TRUE(log[0].starts_with("AO-27   01-15-2030  10:00:0")) << log[0];
+  EXPECT_TRUE(log[1].starts_with("SAT2    01-15-2030  10:00:")) << log[1];
+  EXPECT_TRUE(log[1].ends_with(" : Status = Pass OK")) << log[1];
+}
+
+// A TNC device that is not there fails every pass, and every pass is logged; the station keeps going.
+TEST(StationRoadTest, AMissingTncDeviceIsLoggedForEveryPass) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  station.write("SCHEDULE.DMP", passesFrom("10:00:16"));
+  ProcessOptions options;
+  options.directory = station.path();
+  options.environment = kit.environment("/dev/no-such-tnc", 2);
+  options.fakeStart = fakeStart;
+  options.deadline = 40s;
+  const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
+  ASSERT_FALSE(run.timedOut) << run.output << run.errorOutput;
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+  const std::vector<std::string> faults = linesOf(station.read("STATION.LOG"));
+  ASSERT_EQ(faults.size(), 2U) << station.read("STATION.LOG");
+  for (const auto& [line, satellite] : {std::pair{faults[0], "SAT1"}, std::pair{faults[1], "SAT2"}}) {
+    EXPECT_NE(line.find(std::string("  ") + satellite + "  " + satellite +
+                        ".BAT failed (exit status 1): the TNC's serial device /dev/no-such-tnc (COM1) is missing"),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_FALSE(station.exists("LOG.NUX"));
+}
+
+// STATION_UNATTENDED=1: the pause of the abort form ends by itself and zav counts down again.
+TEST(StationRoadTest, AnUnattendedStationGoesOnAfterThePause) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  station.write("SCHEDULE.DMP",
+                listing({passLine("SAT1", "10:30:00", "10:40:00"), passLine("SAT2", "10:50:00", "11:00:00"),
+                         passLine("SAT1", "11:10:00", "11:20:00")}));
+  TncSimulator tnc({});
+  TmuxOptions options;
+  options.directory = station.path();
+  options.environment = kit.environment(tnc.slavePath());
+  options.environment.push_back({"STATION_UNATTENDED", "1"});
+  options.environment.push_back({"STATION_UNATTENDED_WAIT", "2"});
+  TmuxSession session(std::string("set -- /usr/lib/*/faketime/libfaketime.so.1; LD_PRELOAD=$1 FAKETIME='@") +
+                          fakeStart + "' FAKETIME_DONT_RESET=1 exec ./STATION.BAT",
+                      options);
+  const auto countingDown = [](const TmuxScreen& shown) {
+    return shown.rowText(8).find("SAT1") != std::string::npos && shown.rowText(25).find("┘") != std::string::npos;
+  };
+  session.waitFor(countingDown, 15s);
+  session.sendKeys({"C-c"});
+  session.waitForText("Press any key to continue");
+  const TmuxScreen again = session.waitFor(countingDown, 15s);
+  EXPECT_TRUE(countingDown(again)) << again.text();
+  EXPECT_FALSE(again.programEnded);
 }
 
 TEST(StationRoadTest, DemoRunsOnePassWithoutAKeyboard) {

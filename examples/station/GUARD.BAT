@@ -6,8 +6,9 @@
 # its polls are used up; it appends one line to LOG.NUX and, when the pass was not heard, writes ABORT.NUX.
 # This file then tests for ABORT.NUX, keeps its text as ABORT.OLD and removes it.
 #
-# It fails (exit status 1, and STATION.BAT stops) when nux, NUX.CFG or the TNC's serial device is missing, or
-# when nux ended without logging the pass.
+# It fails (exit status 1; STATION.BAT logs the pass's fault in STATION.LOG and goes on) when nux, NUX.CFG or
+# the TNC's serial device is missing or cannot be read and written, or when nux ended without logging the pass.
+# The reason goes to standard error, and also into the file STATION_REASON names when STATION.BAT set it.
 
 set -u
 cd "$(dirname "$0")" || exit 1
@@ -15,6 +16,7 @@ cd "$(dirname "$0")" || exit 1
 say() { printf 'GUARD.BAT: %s\n' "$*" >&2; }
 fail() {
   say "$*"
+  [ -n "${STATION_REASON:-}" ] && printf '%s\n' "$*" >"$STATION_REASON"
   exit 1
 }
 
@@ -31,6 +33,11 @@ COM2) device=${COM2:-/dev/ttyS1} ;;
 *) fail "the first line of NUX.CFG names no port COM1 or COM2." ;;
 esac
 [ -c "$device" ] || fail "the TNC's serial device $device ($port) is missing: set $port to the TNC's device, for example $port=/dev/ttyUSB0."
+if [ ! -r "$device" ] || [ ! -w "$device" ]; then
+  user=$(id -un 2>/dev/null || id -u)
+  group=$(stat -c %G "$device" 2>/dev/null || echo dialout)
+  fail "the user $user may not read and write the TNC's serial device $device ($port): add $user to the group that owns it, $group (sudo usermod -a -G $group $user), and log in again."
+fi
 
 # A marker left from an earlier pass must not count for this one.
 rm -f "ABORT.NUX"
