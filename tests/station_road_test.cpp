@@ -287,6 +287,49 @@ TEST(StationRoadTest, AMissingTncDeviceIsLoggedForEveryPass) {
   EXPECT_FALSE(station.exists("LOG.NUX"));
 }
 
+// One SPEAKER=wav: file for the whole station: zav's alert is kept when drim and nux, which sound nothing, run
+// after it; a path that cannot be written is told on standard error.
+TEST(StationRoadTest, TheAlertRecordingOutlivesTheProgramsThatSoundNothing) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  kit.setPolls(1);
+  station.write("ZAV.CFG", withNumber(station.read("ZAV.CFG"), 3, "30"));
+  station.write("SCHEDULE.DMP",
+                listing({passLine("SAT1", "10:00:08", "10:00:18"), passLine("SAT2", "10:30:00", "10:40:00"),
+                         passLine("SAT1", "10:50:00", "11:00:00"), passLine("SAT2", "11:10:00", "11:20:00")}));
+  TncSimulator tnc({"--call", "SAT1-11"});
+  ASSERT_FALSE(tnc.slavePath().empty());
+  const auto run = [&](const std::string& program, const std::string& speaker) {
+    ProcessOptions options;
+    options.directory = station.path();
+    options.environment = kit.environment(tnc.slavePath());
+    options.environment.push_back({"SPEAKER", speaker});
+    options.environment.push_back({"NUX", std::string("SAT1")});
+    options.fakeStart = fakeStart;
+    options.deadline = 20s;
+    const ProcessResult result = runProcess(fs::path(STATION_BIN_DIR) / program, options);
+    EXPECT_FALSE(result.timedOut) << program;
+    return result;
+  };
+  const std::string wav = "wav:" + station.file("alert.wav").string();
+  run("drim", wav);
+  EXPECT_FALSE(station.exists("alert.wav"));
+  run("zav", wav);
+  ASSERT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
+  const std::string alert = station.read("alert.wav");
+  ASSERT_GT(alert.size(), 44U + 44100U); // more than a second of tones after the header
+  run("drim", wav);
+  run("nux", wav);
+  EXPECT_EQ(linesOf(station.read("LOG.NUX")).size(), 1U);
+  EXPECT_EQ(station.read("alert.wav"), alert);
+
+  const ProcessResult unwritable = run("zav", "wav:" + station.file("no-such-directory/alert.wav").string());
+  EXPECT_NE(unwritable.errorOutput.find("zav: SPEAKER=wav:" + station.file("no-such-directory/alert.wav").string() +
+                                        ": the file cannot be written"),
+            std::string::npos)
+      << unwritable.errorOutput;
+}
+
 // STATION_UNATTENDED=1: the pause of the abort form ends by itself and zav counts down again.
 TEST(StationRoadTest, AnUnattendedStationGoesOnAfterThePause) {
   KitStation kit;
