@@ -65,6 +65,19 @@ TEST(ConverterDrim, HandWrittenListingsOfBothFormsBecomeTheirPassFiles) {
   }
 }
 
+// AOS.DMP a link to a pass file the station shares: the link stays and the shared file gets the passes.
+TEST(ConverterDrim, APassFileThatIsALinkIsWrittenThroughTheLink) {
+  StationDirectory station;
+  station.write("DRIM.CFG", fixture("itpass/DRIM.CFG"));
+  station.write("SCHEDULE.DMP", fixture("itpass/SCHEDULE.DMP"));
+  station.write("shared/AOS.DMP", "old passes\r\n");
+  std::filesystem::create_symlink("shared/AOS.DMP", station.file("AOS.DMP"));
+  runDrim(station);
+  EXPECT_TRUE(std::filesystem::is_symlink(station.file("AOS.DMP")));
+  EXPECT_EQ(station.read("shared/AOS.DMP"), fixture("itpass/expected-AOS.DMP"));
+  EXPECT_EQ(filesIn(station), (std::vector<std::string>{"AOS.DMP", "DRIM.CFG", "SCHEDULE.DMP", "shared"}));
+}
+
 // The same files saved by an editor on Linux, every CR LF a bare LF, give the same pass file with CR LF.
 TEST(ConverterDrim, ListingsAndSettingsWithLineFeedEndsReadLikeTheirTwins) {
   const auto lineFeedEnds = [](std::string text) {
