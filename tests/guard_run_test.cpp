@@ -299,6 +299,26 @@ TEST_F(GuardRun, TheSimulatedTncForgetsWhatItHeardOnItsClearCommand) {
   }
 }
 
+// A second guard on the port while the first polls is refused, names the first, and logs nothing.
+TEST_F(GuardRun, ASecondGuardOnThePortIsRefused) {
+  station.write("NUX.CFG", nuxConfig("6", "0.5"));
+  auto first = start();
+  ASSERT_TRUE(tnc.waitFor("INIT\r"));
+  test::StationDirectory other;
+  other.write("NUX.CFG", nuxConfig("6", "0.5"));
+  test::ProcessOptions second = options;
+  second.directory = other.path();
+  const test::ProcessResult refused = test::runProcess(test::programPath("nux"), second);
+  EXPECT_NE(refused.errorOutput.find("nux: the port COM1 (" + tnc.slavePath() + ") is in use by nux (process "),
+            std::string::npos)
+      << refused.errorOutput;
+  EXPECT_NE(refused.output.find("Device unavailable in module NUXGUARD"), std::string::npos) << refused.output;
+  EXPECT_FALSE(other.exists("LOG.NUX"));
+  const test::ProcessResult ran = first.get();
+  EXPECT_EQ(ran.exitStatus, 0);
+  EXPECT_EQ(onlyLogLine().outcome, "No MHeard");
+}
+
 TEST_F(GuardRun, LogLineColumnsAndAppending) {
   station.write("NUX.CFG", nuxConfig("0", "0"));
   // Unset label: eight blanks before the date.

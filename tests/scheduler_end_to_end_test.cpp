@@ -111,6 +111,23 @@ TEST_F(EndToEndTest, CtrlSRunsAnInteractiveProcessorAndComesBackToTheSamePass) {
   EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
 }
 
+// A second zav in the station directory, started from the first one's command shell, is refused and names the
+// first; the first goes on and launches its pass.
+TEST_F(EndToEndTest, ASecondZavInTheStationIsRefused) {
+  station.write("ZAV.CFG", config(station.path().string()));
+  station.write("AOS.DMP", passLine("SAT1", 31) + passLine("SAT2", 40));
+  station.writeExecutable("shell.sh", "#!/bin/sh\nSPEAKER=none '" + programPath("zav").string() +
+                                          "' </dev/null >SECOND.OUT 2>SECOND.ERR\n");
+  runZav("\x13", {{"COMSPEC", (station.path() / "shell.sh").string()}});
+  EXPECT_NE(station.read("SECOND.ERR")
+                .find("zav: the station directory " + station.path().string() + " is in use by zav (process "),
+            std::string::npos)
+      << station.read("SECOND.ERR");
+  EXPECT_NE(station.read("SECOND.OUT").find("Permission denied in module ZAV_1_16"), std::string::npos)
+      << station.read("SECOND.OUT");
+  EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
+}
+
 TEST_F(EndToEndTest, StartUpFailuresStopWithTheirMessageAndWriteNoBatchFile) {
   struct Case {
     std::string name;
