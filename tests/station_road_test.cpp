@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/process.h"
@@ -352,9 +359,89 @@ TEST(StationRoadTest, AnUnattendedStationGoesOnAfterThePause) {
   session.waitFor(countingDown, 15s);
   session.sendKeys({"C-c"});
   session.waitForText("Press any key to continue");
+  const auto paused = std::chrono::steady_clock::now();
   const TmuxScreen again = session.waitFor(countingDown, 15s);
+  EXPECT_GE(std::chrono::steady_clock::now() - paused, 1s);
   EXPECT_TRUE(countingDown(again)) << again.text();
   EXPECT_FALSE(again.programEnded);
+}
+
+// The service's command line (the user unit's ExecStart, from the directory the unit starts in) runs the
+// station in a detached tmux session "station" on a socket of the test's own, unattended; attaching shows the
+// screen, the pause ends by itself, and the operator's end of the loop ends the service with status 0.
+TEST(StationRoadTest, TheServiceRunsTheStationInADetachedTmuxSession) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  station.write("SCHEDULE.DMP",
+                listing({passLine("SAT1", "10:30:00", "10:40:00"), passLine("SAT2", "10:50:00", "11:00:00"),
+                         passLine("SAT1", "11:10:00", "11:20:00")}));
+  std::ifstream unitFile(sourceDirectory / "service" / "satellite-station.user.service");
+  const std::string unit{std::istreambuf_iterator<char>(unitFile), std::istreambuf_iterator<char>()};
+  const std::string program = "ExecStart=/usr/libexec/satellite-station/station-service ";
+  const std::size_t execStart = unit.find(program);
+  ASSERT_NE(execStart, std::string::npos) << unit;
+  const std::string argument =
+      unit.substr(execStart + program.size(), unit.find('\n', execStart) - execStart - program.size());
+  ASSERT_EQ(argument, "sat");
+  // The unit starts in the home directory, which holds the station directory sat.
+  StationDirectory home;
+  fs::create_directory_symlink(station.path(), home.file("sat"));
+
+  TncSimulator tnc({});
+  const std::string socket = "station-service-test-" + std::to_string(::getpid());
+  ProcessOptions options;
+  options.directory = home.path();
+  options.arguments = {argument};
+  options.environment = kit.environment(tnc.slavePath());
+  options.environment.push_back({"STATION_TMUX_SOCKET", socket});
+  options.environment.push_back({"STATION_UNATTENDED_WAIT", "3"});
+  options.environment.push_back({"HOME", home.path().string()});
+  options.environment.push_back({"TMUX", std::nullopt});
+  options.fakeStart = fakeStart;
+  options.deadline = 40s;
+  auto service = std::async(std::launch::async,
+                            [&] { return runProcess(sourceDirectory / "service" / "station-service", options); });
+  const auto tmux = [&](const std::vector<std::string>& arguments) {
+    ProcessOptions call;
+    call.arguments = {"-L", socket};
+    call.arguments.insert(call.arguments.end(), arguments.begin(), arguments.end());
+    return runProcess("/usr/bin/tmux", call);
+  };
+
+  // Attached from a terminal of its own, the session shows zav counting down.
+  TmuxOptions viewing;
+  viewing.environment = {{"TMUX", std::nullopt}, {"HOME", home.path().string()}};
+  std::optional<TmuxSession> viewer;
+  for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+       tmux({"has-session", "-t", "=station"}).exitStatus != 0 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  viewer.emplace("exec tmux -L " + socket + " attach -t =station", viewing);
+  const auto countingDown = [](const TmuxScreen& shown) {
+    return shown.rowText(8).find("SAT1") != std::string::npos && shown.rowText(25).find("┘") != std::string::npos;
+  };
+  TmuxScreen screen = viewer->waitFor(countingDown, 15s);
+  ASSERT_TRUE(countingDown(screen)) << screen.text();
+  EXPECT_EQ(tmux({"show-environment", "-t", "=station", "STATION_UNATTENDED"}).output, "STATION_UNATTENDED=1\n");
+
+  // Ctrl-C in zav: the abort form's pause ends by itself and zav counts down again.
+  viewer->sendKeys({"C-c"});
+  viewer->waitForText("Press any key to continue");
+  const auto paused = std::chrono::steady_clock::now();
+  screen = viewer->waitFor(countingDown, 15s);
+  EXPECT_TRUE(countingDown(screen)) << screen.text();
+  EXPECT_GE(std::chrono::steady_clock::now() - paused, 2s);
+
+  // Ctrl-C at the pause ends the loop, the session and the service, with exit status 0.
+  viewer->sendKeys({"C-c"});
+  viewer->waitForText("Press any key to continue");
+  viewer->sendKeys({"C-c"});
+  const ProcessResult ended = service.get();
+  EXPECT_FALSE(ended.timedOut) << ended.output << ended.errorOutput;
+  EXPECT_EQ(ended.exitStatus, 0) << ended.output << ended.errorOutput;
+  EXPECT_NE(ended.output.find("STATION.BAT ended with exit status 0."), std::string::npos) << ended.output;
+  EXPECT_NE(tmux({"has-session", "-t", "=station"}).exitStatus, 0);
+  tmux({"kill-server"});
 }
 
 TEST(StationRoadTest, DemoRunsOnePassWithoutAKeyboard) {
