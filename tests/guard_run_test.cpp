@@ -277,6 +277,18 @@ TEST_F(GuardRun, TheSimulatedTncHeardOnTimeAndOnePollLate) {
   }
 }
 
+TEST(SimulatedTnc, AnswersVersionAndHelp) {
+  test::ProcessOptions options;
+  options.arguments = {"--version"};
+  test::ProcessResult result = test::runProcess(test::programPath("tnc-sim"), options);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, "tnc-sim 1.16\n");
+  options.arguments = {"--help"};
+  result = test::runProcess(test::programPath("tnc-sim"), options);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.output.find("--clear-command MHCLEAR"), std::string::npos) << result.output;
+}
+
 // The kit's init command clears the simulated TNC's heard list, so every pass is heard at the same poll.
 TEST_F(GuardRun, TheSimulatedTncForgetsWhatItHeardOnItsClearCommand) {
   test::TncSimulator simulator({"--call", "AO16", "--from-poll", "2"});
