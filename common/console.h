@@ -78,6 +78,11 @@ private:
   Speaker& speaker_;
 };
 
+// How long the key waits of a station that nobody attends may last: STATION_UNATTENDED=1 in the environment
+// (the kit's service sets it) limits them to STATION_UNATTENDED_WAIT seconds, 60 when that is unset or no
+// whole number; otherwise there is no limit.
+std::optional<std::chrono::milliseconds> unattendedKeyWait();
+
 // The console of a real run: the terminal when standard output is one, plain output otherwise; keys from the
 // terminal in raw mode or bytes from standard input; tones where SPEAKER says.
 struct SystemConsole {

@@ -5,10 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-
-#include "common/environment.h"
 
 namespace station {
 
@@ -46,20 +43,6 @@ std::string errorStopLine(const Failure& failure, std::string_view moduleName) {
   line += " at address ";
   line += addressOf(failure.where());
   return line;
-}
-
-std::optional<std::chrono::milliseconds> unattendedKeyWait() {
-  if (environmentValue("STATION_UNATTENDED") != "1") {
-    return std::nullopt;
-  }
-  long seconds = 60;
-  const std::string setting = environmentValue("STATION_UNATTENDED_WAIT");
-  char* end = nullptr;
-  const long given = std::strtol(setting.c_str(), &end, 10);
-  if (!setting.empty() && *end == '\0' && given >= 0 && given <= 24 * 3600) {
-    seconds = given;
-  }
-  return std::chrono::seconds{seconds};
 }
 
 void errorStop(const Failure& failure, std::string_view moduleName, Console& console, Channels& channels, bool attended,

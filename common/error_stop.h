@@ -20,9 +20,4 @@ std::string errorStopLine(const Failure& failure, std::string_view moduleName);
 void errorStop(const Failure& failure, std::string_view moduleName, Console& console, Channels& channels, bool attended,
                std::optional<std::chrono::milliseconds> keyWaitLimit = std::nullopt);
 
-// How long the key waits of a station that nobody attends may last: STATION_UNATTENDED=1 in the environment
-// (the kit's service sets it) limits them to STATION_UNATTENDED_WAIT seconds, 60 when that is unset or no
-// whole number; otherwise there is no limit.
-std::optional<std::chrono::milliseconds> unattendedKeyWait();
-
 } // namespace station

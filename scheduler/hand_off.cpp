@@ -82,7 +82,7 @@ Next Scheduler::showOutOfPasses() {
     screen_.moveCursor(line.row, outOfPassesColumn);
     screen_.printText(line.text, true);
   }
-  waitForKey();
+  console_.waitForAnyKey(unattendedKeyWait()); // a station that nobody attends goes on by itself
   return abortBatch();
 }
 
