@@ -129,6 +129,10 @@ TEST(StationRoadTest, TwoPassesHeardOneAfterTheOther) {
   // zav starts again some seconds after 10:00:05, once the first pass's AOS has gone by (how many depends on
   // how busy the machine is), and launches this pass 2 s before its AOS.
   station.write("SCHEDULE.DMP", passesFrom("10:00:14"));
+  // The pass file and TRACK.BAT are links to files shared with other programs; the links stay.
+  station.write("shared/README", "");
+  fs::create_symlink("shared/AOS.DMP", station.file("AOS.DMP"));
+  fs::create_symlink("shared/TRACK.BAT", station.file("TRACK.BAT"));
   TncSimulator tnc({"--call", "SAT1-11", "--from-poll", "2"});
   ASSERT_FALSE(tnc.slavePath().empty());
 
@@ -141,12 +145,14 @@ TEST(StationRoadTest, TwoPassesHeardOneAfterTheOther) {
 
   ASSERT_FALSE(run.timedOut) << run.output << run.errorOutput;
   EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
-  const std::vector<std::string> passFile = linesOf(station.read("AOS.DMP"));
+  EXPECT_TRUE(fs::is_symlink(station.file("AOS.DMP")));
+  EXPECT_TRUE(fs::is_symlink(station.file("TRACK.BAT")));
+  const std::vector<std::string> passFile = linesOf(station.read("shared/AOS.DMP"));
   ASSERT_EQ(passFile.size(), 4U);
   EXPECT_TRUE(passFile[0].starts_with("SAT1,")) << passFile[0];
   EXPECT_TRUE(passFile[1].starts_with("SAT2,")) << passFile[1];
   // The second zav selected the following pass, of SAT2, and launched it.
-  EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT2.BAT\r\n");
+  EXPECT_EQ(station.read("shared/TRACK.BAT"), "CALL SAT2.BAT\r\n");
   const std::vector<std::string> log = linesOf(station.read("LOG.NUX"));
   ASSERT_EQ(log.size(), 2U) << station.read("LOG.NUX");
   EXPECT_TRUE(log[0].starts_with("SAT1    01-15-2030  10:00:0")) << log[0];
@@ -165,6 +171,9 @@ TEST(StationRoadTest, PassNotHeardThenCtrlCEndsTheLoop) {
   const StationDirectory& station = kit.directory();
   kit.setPolls(2);
   station.write("SCHEDULE.DMP", passesFrom("10:30:00"));
+  // The marker is a link to a file shared with other programs: it stays a link, emptied once acted on.
+  station.write("shared/README", "");
+  fs::create_symlink("shared/ABORT.NUX", station.file("ABORT.NUX"));
   TncSimulator tnc({});
   ASSERT_FALSE(tnc.slavePath().empty());
 
@@ -182,7 +191,8 @@ TEST(StationRoadTest, PassNotHeardThenCtrlCEndsTheLoop) {
       },
       15s);
   ASSERT_NE(screen.rowText(8).find("15 JAN 30 10:30:00"), std::string::npos) << screen.text();
-  EXPECT_FALSE(station.exists("ABORT.NUX"));
+  EXPECT_TRUE(fs::is_symlink(station.file("ABORT.NUX")));
+  EXPECT_EQ(station.read("shared/ABORT.NUX"), "");
   const std::string marker = station.read("ABORT.OLD");
   EXPECT_TRUE(marker.starts_with("01-15-2030 - 10:00:0")) << marker;
   EXPECT_NE(marker.find("N0CALL"), std::string::npos) << marker;

@@ -178,12 +178,13 @@ runBatch UPDATE.BAT START || stop "UPDATE.BAT could not bring the pass file up t
 track=$(trackFile)
 rounds=0
 while :; do
-  # A TRACK.BAT left from the round before must never run twice.
-  rm -f "$track"
+  # A TRACK.BAT left from the round before must never run twice. A TRACK.BAT that is a symbolic link stays
+  # one: the file it points to is emptied instead, and zav writes through the link.
+  if [ -L "$track" ]; then : >"$track"; else rm -f "$track"; fi
   zav
   ended=$(date +%s)
   rounds=$((rounds + 1))
-  [ -f "$track" ] || stop "zav ended without writing $track (its message is above)."
+  [ -s "$track" ] || stop "zav ended without writing $track (its message is above)."
   launched=0
   runTrack "$track"
   if [ -n "${STATION_ROUNDS:-}" ] && [ "$rounds" -ge "$STATION_ROUNDS" ]; then
