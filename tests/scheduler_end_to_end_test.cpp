@@ -111,6 +111,18 @@ TEST_F(EndToEndTest, CtrlSRunsAnInteractiveProcessorAndComesBackToTheSamePass) {
   EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
 }
 
+// The editor rewrites AOS.DMP with its text fields as held: a double quote inside a field stays.
+TEST_F(EndToEndTest, TheEditorKeepsADoubleQuoteInsideAField) {
+  station.write("ZAV.CFG", config(station.path().string()));
+  const std::string held = "SAT1,   471600,  600,05 Jan 30 \"11:00\" 10:10:00    45, 0 \r\n";
+  station.write("AOS.DMP", passLine("SAT0", 1800) + held);
+  runZav("\x1b"
+         "EAP\x03");
+  std::string marked = held;
+  marked.replace(marked.find(", 0 "), 4, ", 1 ");
+  EXPECT_EQ(station.read("AOS.DMP"), passLine("SAT0", 1800) + marked);
+}
+
 // A second zav in the station directory, started from the first one's command shell, is refused and names the
 // first; the first goes on and launches its pass.
 TEST_F(EndToEndTest, ASecondZavInTheStationIsRefused) {
