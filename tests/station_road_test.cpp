@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -301,6 +303,34 @@ TEST(StationRoadTest, AMissingTncDeviceIsLoggedForEveryPass) {
               std::string::npos)
         << line;
   }
+  EXPECT_FALSE(station.exists("LOG.NUX"));
+}
+
+// A TNC device the station's user may not read and write: GUARD.BAT says so and names the group to join.
+TEST(StationRoadTest, AnUnusableTncDeviceNamesTheGroupToJoin) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "runs the guard as another user, which needs root";
+  }
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  fs::permissions(station.path(), fs::perms::all);
+  TncSimulator tnc({});
+  ASSERT_FALSE(tnc.slavePath().empty());
+  ::chmod(tnc.slavePath().c_str(), 0600); // the owner's alone, as a serial device is its group's
+  ProcessOptions options;
+  options.directory = station.path();
+  options.environment = kit.environment(tnc.slavePath());
+  options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", station.file("GUARD.BAT").string(), "SAT1"};
+  const ProcessResult run = runProcess("/usr/bin/setpriv", options);
+  EXPECT_EQ(run.exitStatus, 1);
+  struct stat device {};
+  ASSERT_EQ(::stat(tnc.slavePath().c_str(), &device), 0);
+  const group* owner = ::getgrgid(device.st_gid);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_NE(run.errorOutput.find("the user nobody may not read and write the TNC's serial device " + tnc.slavePath() +
+                                 " (COM1): add nobody to the group that owns it, " + owner->gr_name),
+            std::string::npos)
+      << run.errorOutput;
   EXPECT_FALSE(station.exists("LOG.NUX"));
 }
 
