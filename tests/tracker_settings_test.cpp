@@ -69,7 +69,7 @@ TEST(TrackerSettings, EveryKeyAndTheDefaults) {
   // The satellite's own minimum elevation wins over the station's.
   EXPECT_DOUBLE_EQ(
       settingsOf(essentials + "satellite = 25544 ISS 10\nminimum elevation = 5\n", "ISS").minimumElevationDeg, 10.0);
-  EXPECT_FALSE(settingsOf(essentials + "park = 10 10\npark = none\n").park);
+  EXPECT_FALSE(settingsOf(essentials + "park = none\n").park);
 }
 
 TEST(TrackerSettings, ValuesItCannotUse) {
@@ -78,14 +78,18 @@ TEST(TrackerSettings, ValuesItCannotUse) {
     std::string message;
   };
   const std::string file = "/station/STATION.CFG";
+  const std::string noSite = "elements = keps.txt\nsatellite = 43017 AO-91\n";
   const Case cases[] = {
       {"elements = k\nsatellite = 1 AO-91\n", file + ": no site line (site = LAT LON HEIGHT)"},
       {"site = 1 2 3\nsatellite = 1 AO-91\n", file + ": no elements line (elements = FILE)"},
       {"site = 1 2 3\nelements = k\nsatellite = 1 SO-50\n",
        file + ": no satellite line names AO-91 (satellite = CATNO NAME)"},
-      {essentials + "site = 91 0 0\n", file + ":4: site: the latitude \"91\" is not a number from -90 to 90"},
-      {essentials + "site = 52N 0 0\n", file + ":4: site: the latitude \"52N\" is not a number from -90 to 90"},
-      {essentials + "site = 52 0\n", file + ":4: site: expected LAT LON HEIGHT"},
+      {essentials + "site = 1 2 3\n", file + ":4: \"site\" is given again (first on line 1)"},
+      {essentials + "cycle = 1\ncycle = 2\n", file + ":5: \"cycle\" is given again (first on line 4)"},
+      {essentials + "satellite = 43018 AO-91\n", file + ":4: the name AO-91 is taken already (at " + file + ":3)"},
+      {"site = 91 0 0\n" + noSite, file + ":1: site: the latitude \"91\" is not a number from -90 to 90"},
+      {"site = 52N 0 0\n" + noSite, file + ":1: site: the latitude \"52N\" is not a number from -90 to 90"},
+      {"site = 52 0\n" + noSite, file + ":1: site: expected LAT LON HEIGHT"},
       {essentials + "rotator = two 127.0.0.1:4533\n",
        file + ":4: rotator: the model \"two\" is not a Hamlib model number"},
       {essentials + "rig = 2\n", file + ":4: rig: expected MODEL DEVICE [SPEED]"},

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <sstream>
 
 namespace tracker {
@@ -112,8 +113,17 @@ TrackerSettings trackerSettings(const std::vector<station::Setting>& settings, s
   bool haveSite = false, haveSatellite = false;
   std::optional<double> ownMinimum;
   const std::filesystem::path directory = settingsFile.parent_path();
+  // The file is one language with the predictor's: a key is given once, except those that list things.
+  std::map<std::string, int> seen;
+  int satelliteLine = 0;
   for (const station::Setting& s : settings) {
     const ValueReader r(s, settingsFile);
+    const std::string where = settingsFile.string() + ":" + std::to_string(s.line);
+    if (s.key != "elements" && s.key != "satellite") {
+      if (const auto [first, inserted] = seen.emplace(s.key, s.line); !inserted)
+        station::fail(where + ": \"" + s.key + "\" is given again (first on line " + std::to_string(first->second) +
+                      ")");
+    }
     std::string_view name;
     if (s.key == "site") {
       r.expectWords(3, 3, "LAT LON HEIGHT");
@@ -128,6 +138,10 @@ TrackerSettings trackerSettings(const std::vector<station::Setting>& settings, s
       r.expectWords(2, 3, "CATNO NAME [MINIMUM-ELEVATION]");
       if (r.words()[1] != satellite)
         continue;
+      if (satelliteLine != 0)
+        station::fail(where + ": the name " + std::string(satellite) + " is taken already (at " +
+                      settingsFile.string() + ":" + std::to_string(satelliteLine) + ")");
+      satelliteLine = s.line;
       const std::optional<int> catalog = wholeNumber(r.words()[0]);
       if (!catalog || *catalog <= 0 || *catalog > 999999999)
         r.bad("the catalogue number \"" + r.words()[0] + "\" is not one");
