@@ -39,15 +39,15 @@ std::string utcText(orbit::Instant t) {
 }
 
 std::string passDescription(const std::string& satellite, int32_t catalogNumber, const orbit::Pass& pass,
-                            const AzimuthPath& path, const RotatorLimits& limits, bool limitsFromRotator) {
+                            const AzimuthPath& path, const RotatorLimits& limits, std::string_view limitsFrom) {
   std::string text = format("%s (catalogue number %d)\n", satellite.c_str(), static_cast<int>(catalogNumber));
   text += "AOS      " + utcText(pass.aos) + format("  azimuth %5.1f\n", pass.aosAzimuthDeg);
   text += "highest  " + utcText(pass.culmination) + format("  elevation %4.1f\n", pass.maxElevationDeg);
   text += "LOS      " + utcText(pass.los) + format("  azimuth %5.1f\n", pass.losAzimuthDeg);
-  text += format("rotator  azimuth %.1f to %.1f (within %.1f..%.1f), limits %g..%g azimuth, %g..%g elevation%s\n",
+  text += format("rotator  azimuth %.1f to %.1f (within %.1f..%.1f), limits %g..%g azimuth, %g..%g elevation (",
                  path.startAzimuth, path.endAzimuth, path.lowestAzimuth, path.highestAzimuth, limits.minAzimuth,
-                 limits.maxAzimuth, limits.minElevation, limits.maxElevation,
-                 limitsFromRotator ? " (from the rotator)" : " (assumed: no rotator to ask)");
+                 limits.maxAzimuth, limits.minElevation, limits.maxElevation) +
+          std::string(limitsFrom) + ")\n";
   text += path.flipped ? "path     flipped: elevation 180 - el, azimuth + 180\n" : "path     not flipped\n";
   if (path.swings > 0)
     text += format("swings   %d, the first at ", path.swings) + utcText(path.firstSwing) +

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tracker {
 
@@ -14,7 +15,7 @@ std::string utcText(orbit::Instant t);
 
 // The pass and the azimuth path chosen for it, a few lines for --dry-run.
 std::string passDescription(const std::string& satellite, int32_t catalogNumber, const orbit::Pass& pass,
-                            const AzimuthPath& path, const RotatorLimits& limits, bool limitsFromRotator);
+                            const AzimuthPath& path, const RotatorLimits& limits, std::string_view limitsFrom);
 
 struct PassRecord {
   std::string satellite;

@@ -152,7 +152,8 @@ void Tracker::openDevices() {
   }
   if (settings_.rotator)
     rotator_ = devices_.rotator(*settings_.rotator);
-  if (settings_.rig && !options_.dryRun)
+  // The rig is opened only when the satellite has a link to tune.
+  if (settings_.rig && !options_.dryRun && (settings_.downlink || settings_.uplink))
     radio_ = devices_.radio(*settings_.rig, settings_.vfo, settings_.uplink.has_value());
   reconnect(clock_.now());
 }
@@ -178,7 +179,10 @@ void Tracker::planPass() {
 }
 
 void Tracker::printPass() {
-  output_.out << passDescription(options_.satellite, settings_.catalogNumber, pass_, path_, limits_, rotatorState_.up);
+  const char* limitsFrom = rotatorState_.up ? "from the rotator"
+                           : rotator_       ? "assumed: the rotator did not answer"
+                                            : "assumed: no rotator in the settings";
+  output_.out << passDescription(options_.satellite, settings_.catalogNumber, pass_, path_, limits_, limitsFrom);
   output_.out.flush();
 }
 
@@ -326,7 +330,7 @@ void Tracker::fault(DeviceState& state, const char* device, const std::string& m
     firstFault_ = std::string(device) + ": " + message;
   char pause[64];
   std::snprintf(pause, sizeof pause, "; trying again in %g s", state.pauseSeconds);
-  note(std::string(device) + ": " + message + pause);
+  note(std::string(device) + ": " + message + (options_.dryRun ? "" : pause));
   if (std::string_view(device) == "rotator")
     rotator_->close();
   else
