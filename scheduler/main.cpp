@@ -1,6 +1,7 @@
 // zav, the pass scheduler of the station.
 
 #include "common/program.h"
+#include "common/terminal_keyboard.h"
 #include "scheduler/scheduler.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
                "runs UPDATE.BAT when too few passes remain, then starts over.\n"
                "Keys: Esc edit, Ctrl-C abort, Ctrl-S command shell, Ctrl-U update, PgUp and PgDn page.\n"};
   return station::runProgram(argc, argv, info, [](station::Platform& platform) {
+    // A hang-up of the terminal, or a request to stop (the outer loop passing on TERM, INT or HUP), ends the
+    // countdown as Ctrl-C does: TRACK.BAT gets the abort form, and no launch can follow.
+    station::answerEndSignalsWithKey("\x03");
     station::Scheduler scheduler(platform.clock(), platform.console(), platform.channels(),
                                  platform.commandProcessor());
     scheduler.run();

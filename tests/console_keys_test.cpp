@@ -59,6 +59,14 @@ TEST(ConsoleKeysTest, TerminalSequencesAsKeyTexts) {
       {"\x1b\r", {"\x1b", "\r"}},
       {"\x1b\xc3\xa9", {"\x1b", "\x82"}},
       {"\xc3\xa9", {"\x82"}}, // é typed on a UTF-8 terminal is CP437 82h
+      // Esc and a key in one read (a macro, a jittery link): no command uses Alt, so both are keys.
+      {"\x1b"
+       "d",
+       {"\x1b", "d"}},
+      {"\x1b"
+       "E",
+       {"\x1b", "E"}},
+      {"\x1b ", {"\x1b", " "}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode(c.bytes), c.keys) << ::testing::PrintToString(c.bytes);
@@ -68,7 +76,7 @@ TEST(ConsoleKeysTest, TerminalSequencesAsKeyTexts) {
 TEST(ConsoleKeysTest, UndecodableSequencesAreDropped) {
   const std::string dropped[] = {
       "\x1b[24;1R", // a late cursor-position report
-      "\x1b[99~",   "\x1b[<0;3;4M", "\x1b[?1;2c", "\x1bx", "\x1b[5", "\xe2\x82\xac", "\xff", "\x1b[[Z",
+      "\x1b[99~",   "\x1b[<0;3;4M", "\x1b[?1;2c", "\x1b[5", "\xe2\x82\xac", "\xff", "\x1b[[Z",
   };
   for (const std::string& bytes : dropped) {
     EXPECT_TRUE(decode(bytes).empty()) << ::testing::PrintToString(bytes);
