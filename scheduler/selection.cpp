@@ -9,8 +9,7 @@
 namespace station {
 
 namespace {
-// Everything the cycle shows and tests changes with the clock's second (the alert and the launch fall on
-// whole seconds too), so an iteration sleeps until the next second begins; a key wakes it at once.
+// A times text without its leading and trailing blanks.
 std::string trimmedTimes(std::string_view times) {
   const auto first = times.find_first_not_of(' ');
   if (first == std::string_view::npos) {
@@ -19,8 +18,12 @@ std::string trimmedTimes(std::string_view times) {
   return std::string(times.substr(first, times.find_last_not_of(' ') - first + 1));
 }
 
+// Everything the cycle shows and tests changes with the second of the clock's time text (the alert and the
+// launch fall on those seconds too), so an iteration sleeps until the next one begins; a key wakes it at once.
+// The time text rounds to the nearest second: its second changes when the system clock's reaches one half.
 int millisecondsToNextSecond(Clock& clock) {
-  return 1000 - clock.read().hundredths * 10;
+  const int hundredths = clock.read().hundredths;
+  return (hundredths < 50 ? 50 - hundredths : 150 - hundredths) * 10;
 }
 
 constexpr float deleteStatus = statusCode(PassStatus::Delete);
