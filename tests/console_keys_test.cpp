@@ -84,6 +84,22 @@ TEST(ConsoleKeysTest, UndecodableSequencesAreDropped) {
   EXPECT_EQ(decode("\x1b[1;2\x03z"), (std::vector<std::string>{"\x03", "z"}));
 }
 
+// Once the terminal has been asked where its cursor is, its answer is taken out of the keys, however late it
+// comes and whatever was typed around it; afterwards the same bytes are a key again (F3 with a modifier).
+TEST(ConsoleKeysTest, TheCursorReportIsTakenOutOfTheKeys) {
+  KeyDecoder decoder;
+  decoder.expectCursorReport();
+  decoder.feed("a\x1b[1;5Rb");
+  EXPECT_EQ(decoder.take(), "a");
+  EXPECT_EQ(decoder.take(), "b");
+  EXPECT_EQ(decoder.take(), std::nullopt);
+  EXPECT_EQ(decoder.takeCursorReport(), (std::pair{1, 5}));
+  EXPECT_FALSE(decoder.expectingCursorReport());
+  decoder.feed("\x1b[1;5R");
+  EXPECT_EQ(decoder.take(), std::string({'\0', 61}));
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+}
+
 TEST(ConsoleKeysTest, EscWaitsForTheMomentToPass) {
   KeyDecoder decoder;
   decoder.feed("\x1b");
