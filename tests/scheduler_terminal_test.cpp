@@ -138,12 +138,12 @@ TEST(SchedulerTerminalTest, StoppedAndContinuedItTakesRawModeAgainAndRepaintsEve
   ASSERT_EQ(kill(pid, SIGTSTP), 0);
   TmuxScreen screen = session.waitForText("Stopped");
   // The shell has the terminal, in its own mode: what it prints scrolls as usual.
-  session.sendText("echo shell here\r");
-  session.waitForText("shell here");
+  session.sendText("echo shell $((6*7))\r");
+  session.waitForText("shell 42");
 
   session.sendText("fg\r");
   screen =
-      session.waitFor([](const TmuxScreen& shown) { return showsCountdown(shown) && !shown.contains("shell here"); });
+      session.waitFor([](const TmuxScreen& shown) { return showsCountdown(shown) && !shown.contains("shell 42"); });
   EXPECT_FALSE(screen.contains("Stopped")) << screen.text();
   EXPECT_EQ(steadyRows(screen), steadyRows(before));
 

@@ -52,8 +52,10 @@ TEST(StationTerminalTest, DrimInTheBackgroundDoesItsWork) {
   copyFromKit(station, {"DRIM.CFG", "SCHEDULE.DMP"});
   TmuxSession session("bash --norc --noprofile -i", inStation(station));
   session.sendText("PS1='$ '\r");
-  session.sendText("faketime '2026-12-20 09:00:00' " + programPath("drim").string() + " >drim.out & wait; echo DONE\r");
-  const TmuxScreen screen = session.waitForText("DONE", std::chrono::milliseconds(10'000));
+  session.sendText("faketime '2026-12-20 09:00:00' " + programPath("drim").string() +
+                   " >drim.out & wait; echo DONE-$((6*7))\r");
+  // The shell's answer, not the command line it echoes.
+  const TmuxScreen screen = session.waitForText("DONE-42", std::chrono::milliseconds(10'000));
   EXPECT_FALSE(screen.contains("Stopped")) << screen.text();
   ASSERT_TRUE(station.exists("AOS.DMP")) << screen.text();
   EXPECT_NE(station.read("AOS.DMP").find("SAT1"), std::string::npos);
