@@ -149,9 +149,12 @@ extern "C" void restoreOnFatalSignal(int signalNumber) {
   raise(signalNumber);
 }
 
+// Interrupted reads, writes and waits go on by themselves (SA_RESTART); the waits for a key (poll) still wake,
+// so the program answers at once.
 void installHandler(int signalNumber, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaction(signalNumber, &action, nullptr);
 }
