@@ -39,6 +39,7 @@ Console::Console(Display& display, Keyboard& keyboard, Speaker& speaker)
 }
 
 void Console::present() {
+  keyboard_.keepMode();
   const int bells = screen_.takeBells();
   display_.show(screen_);
   for (int bell = 0; bell < bells; ++bell) {

@@ -43,6 +43,9 @@ public:
   virtual bool inputEnded() const = 0;
   // Empties the type-ahead buffer.
   virtual void discardTypeAhead() = 0;
+  // Sets the keyboard's terminal mode again if it was taken away meanwhile (the program was stopped and
+  // continued); called whenever the display is brought up to date.
+  virtual void keepMode() {}
 };
 
 class Speaker {

@@ -111,6 +111,7 @@ public:
   // On a terminal, drops what was typed and not yet taken; other input is a script of keys still to come and
   // stays as it is.
   void discardTypeAhead() override;
+  void keepMode() override { takeEvents(); }
 
   bool isTerminal() const { return terminal_.has_value(); }
   // Raw mode off while someone else uses the terminal, and on again.

@@ -141,6 +141,8 @@ void Guard::waitBetweenPolls(float waitSeconds) {
     const double untilMidnight = 86400.0 - static_cast<double>(secondsSinceMidnight(clock_));
     const double slice = std::min(left, untilMidnight);
     clock_.sleepFor(static_cast<int>(std::clamp(std::ceil(slice * 1000), 1.0, 1000.0)));
+    // A program stopped and continued, or a window resized, during a long wait is answered within a second.
+    console_.present();
   }
 }
 
