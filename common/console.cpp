@@ -1,5 +1,6 @@
 #include "common/console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,17 +16,31 @@ namespace station {
 
 namespace {
 
-// The longest a wait gives up the processor, so that loops reading the clock still see every second.
+// The longest a wait for a key gives up the processor between its polls.
 constexpr int longestIdle = 20;
+// The longest `idle` gives up the processor: a loop that reads the clock says how long it may sleep.
+constexpr int longestSleep = 1000;
+// How long a terminal has to say where its cursor is: enough for a slow link (a satellite hop, a loaded SSH
+// session) to carry the question and the answer.
+constexpr int cursorReportWait = 2000;
+
+bool sameTerminal(int first, int second) {
+  struct stat a {};
+  struct stat b {};
+  return fstat(first, &a) == 0 && fstat(second, &b) == 0 && a.st_rdev == b.st_rdev && S_ISCHR(a.st_mode);
+}
 
 } // namespace
 
 Console::Console(Display& display, Keyboard& keyboard, Speaker& speaker)
     : display_(display), keyboard_(keyboard), speaker_(speaker) {
   display_.placeStartCursor(screen_);
+  screen_.setBeforeLoss([this] { display_.keep(screen_); });
+  screen_.setBeforePlacing([this] { display_.placing(screen_); });
 }
 
 void Console::present() {
+  keyboard_.keepMode();
   const int bells = screen_.takeBells();
   display_.show(screen_);
   for (int bell = 0; bell < bells; ++bell) {
@@ -54,7 +69,7 @@ std::string Console::waitForAnyKey(std::optional<std::chrono::milliseconds> limi
 
 void Console::idle(int milliseconds) {
   present();
-  keyboard_.waitForKeyOrTimeout(std::clamp(milliseconds, 0, longestIdle));
+  keyboard_.waitForKeyOrTimeout(std::clamp(milliseconds, 0, longestSleep));
 }
 
 void Console::ringBell() {
@@ -66,8 +81,14 @@ SystemConsole openSystemConsole() {
   SystemConsole parts;
   auto keyboard = std::make_unique<TerminalKeyboard>(STDIN_FILENO);
   if (isatty(STDOUT_FILENO) != 0) {
-    TerminalKeyboard* rawSwitch = keyboard.get();
-    parts.display = std::make_unique<TerminalDisplay>(STDOUT_FILENO, [rawSwitch](bool raw) { rawSwitch->setRaw(raw); });
+    TerminalKeyboard* terminalKeys = keyboard.get();
+    CursorQuery askCursor = [] { return askCursorPositionOn(STDOUT_FILENO, cursorReportWait); };
+    if (keyboard->isTerminal() && sameTerminal(STDIN_FILENO, STDOUT_FILENO)) {
+      // The answer comes in among the keys: the keyboard reads it, and keys typed before it stay keys.
+      askCursor = [terminalKeys] { return terminalKeys->askCursorPosition(STDOUT_FILENO, cursorReportWait); };
+    }
+    parts.display = std::make_unique<TerminalDisplay>(
+        STDOUT_FILENO, [terminalKeys](bool raw) { terminalKeys->setRaw(raw); }, std::move(askCursor));
   } else {
     parts.display = std::make_unique<PlainDisplay>(STDOUT_FILENO);
   }

@@ -19,6 +19,16 @@ public:
   virtual void show(ConsoleModel& model) = 0;
   // Called once before anything is drawn: puts the model's cursor where the real screen's cursor is.
   virtual void placeStartCursor(ConsoleModel& /*model*/) {}
+  // Called just before the model clears or scrolls away what it shows: a display that keeps every line the
+  // program printed writes it out now.
+  virtual void keep(ConsoleModel& /*model*/) {}
+  // Called just before the model places its cursor other than by printing.
+  virtual void placing(ConsoleModel& /*model*/) {}
+  // A line about what the program does, for readers of a display that is not a screen; a screen ignores it.
+  virtual void note(std::string_view /*line*/) {}
+  // From now on the program tells what it does through `note`: a display that is not a screen writes those
+  // lines instead of the screen's rows.
+  virtual void followEvents() {}
   // Gives the terminal back (normal mode, whole-screen scrolling, colours reset, cursor shown) and takes it again.
   virtual void release() = 0;
   virtual void retake() = 0;
@@ -35,6 +45,9 @@ public:
   virtual bool inputEnded() const = 0;
   // Empties the type-ahead buffer.
   virtual void discardTypeAhead() = 0;
+  // Sets the keyboard's terminal mode again if it was taken away meanwhile (the program was stopped and
+  // continued); called whenever the display is brought up to date.
+  virtual void keepMode() {}
 };
 
 class Speaker {
@@ -53,6 +66,8 @@ inline constexpr std::string_view inputEndedKey{"\0\xff", 2};
 class Console {
 public:
   Console(Display& display, Keyboard& keyboard, Speaker& speaker);
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
 
   ConsoleModel& screen() { return screen_; }
   Display& display() { return display_; }
@@ -64,12 +79,16 @@ public:
   // Polls until a key comes; returns a key no command uses once standard input has ended or `limit` has
   // passed without a key.
   std::string waitForAnyKey(std::optional<std::chrono::milliseconds> limit = std::nullopt);
-  // Gives up the processor until a key is waiting or `milliseconds` (at most 20) have passed.
+  // Gives up the processor until a key is waiting, the terminal has news (a stop and continue, a new size, a
+  // hang-up) or `milliseconds` (at most one second) have passed.
   void idle(int milliseconds);
   void playTone(double frequency, double duration) { speaker_.playTone(frequency, duration); }
   void ringBell();
   // Brings the display up to date (end of program, before a command processor).
   void present();
+  // What the program does, as a line for a display that is not a screen (see Display::note, followEvents).
+  void note(std::string_view line) { display_.note(line); }
+  void followEvents() { display_.followEvents(); }
 
 private:
   ConsoleModel screen_;

@@ -30,7 +30,14 @@ void ConsoleModel::blankRows(int top, int bottom) {
   }
 }
 
+void ConsoleModel::announceLoss() {
+  if (beforeLoss_) {
+    beforeLoss_();
+  }
+}
+
 void ConsoleModel::clearScreen() {
+  announceLoss();
   blankRows(1, screenRows);
   row_ = 1;
   column_ = 1;
@@ -51,7 +58,39 @@ void ConsoleModel::setColours(int foreground, int background) {
   background_ = background;
 }
 
+void ConsoleModel::announcePlacing() {
+  if (beforePlacing_) {
+    beforePlacing_();
+  }
+}
+
+void ConsoleModel::moveLinesTo(int row, int column) {
+  const int shift = row_ - std::clamp(row, 1, row_);
+  if (shift > 0) {
+    for (int target = 1; target <= screenRows - 1; ++target) {
+      const int source = target + shift;
+      if (source <= screenRows - 1) {
+        cells_[target - 1] = cells_[source - 1];
+        written_[target - 1] = written_[source - 1];
+      } else {
+        cells_[target - 1].fill(Cell{});
+        written_[target - 1].reset();
+      }
+    }
+    row_ -= shift;
+  }
+  bool nothingWritten = true;
+  for (const auto& rowWritten : written_) {
+    nothingWritten = nothingWritten && rowWritten.none();
+  }
+  if (nothingWritten) {
+    column_ = std::clamp(column, 1, screenColumns);
+    pending_ = false;
+  }
+}
+
 void ConsoleModel::moveCursor(int row, int column) {
+  announcePlacing();
   const bool rowReachable = (row >= regionTop_ && row <= regionBottom_) || row == screenRows;
   if (!rowReachable || column < 1 || column > screenColumns) {
     fail(message::illegalFunctionCall);
@@ -62,6 +101,7 @@ void ConsoleModel::moveCursor(int row, int column) {
 }
 
 void ConsoleModel::useFullScreenRegion() {
+  announcePlacing();
   regionTop_ = 1;
   regionBottom_ = screenRows;
   row_ = 1;
@@ -76,6 +116,7 @@ void ConsoleModel::placeStartCursor(int row, int column) {
 }
 
 void ConsoleModel::scrollRegion() {
+  announceLoss();
   for (int row = regionTop_; row < regionBottom_; ++row) {
     cells_[row - 1] = cells_[row];
     written_[row - 1] = written_[row];
@@ -133,11 +174,14 @@ void ConsoleModel::controlAction(uint8_t code) {
     lineEnd();
     break;
   case 11:
+    announcePlacing();
     row_ = regionTop_;
     column_ = 1;
     pending_ = false;
     break;
   case 12:
+    announcePlacing();
+    announceLoss();
     blankRows(regionTop_, regionBottom_);
     row_ = regionTop_;
     column_ = 1;
@@ -156,11 +200,13 @@ void ConsoleModel::controlAction(uint8_t code) {
     }
     break;
   case 30:
+    announcePlacing();
     if (row_ > regionTop_) {
       row_ = std::min(row_, regionBottom_ + 1) - 1;
     }
     break;
   case 31:
+    announcePlacing();
     if (row_ < regionBottom_) {
       ++row_;
     }

@@ -5,7 +5,9 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace station {
@@ -67,6 +69,16 @@ public:
   const CellMask& writtenCells() const { return written_; }
   bool written(int row, int column) const { return written_[row - 1][column - 1]; }
 
+  // Called just before cells are cleared or scrolled away, while they still show what is about to go.
+  void setBeforeLoss(std::function<void()> hook) { beforeLoss_ = std::move(hook); }
+  // Called just before the cursor is placed other than by printing (moved, sent to another row, the region
+  // changed): the moment a display must know where the program's lines stand on the terminal.
+  void setBeforePlacing(std::function<void()> hook) { beforePlacing_ = std::move(hook); }
+  // The terminal has told late which row the program's line is on: the lines printed so far move up so that
+  // the cursor's row becomes `row` (never down: the cursor started on row 24 at the lowest). A model that has
+  // written nothing yet also takes `column`.
+  void moveLinesTo(int row, int column);
+
 private:
   uint8_t attribute() const;
   void putCharacter(uint8_t code);
@@ -76,6 +88,8 @@ private:
   void scrollRegion();
   void blankRows(int top, int bottom);
   void writeItem(std::string_view item, bool fit, bool lineEnd);
+  void announceLoss();
+  void announcePlacing();
 
   Cells cells_{};
   int row_ = 1;
@@ -88,6 +102,8 @@ private:
   std::vector<Scroll> scrolls_;
   int bells_ = 0;
   CellMask written_{};
+  std::function<void()> beforeLoss_;
+  std::function<void()> beforePlacing_;
 };
 
 } // namespace station

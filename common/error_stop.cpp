@@ -50,6 +50,7 @@ void errorStop(const Failure& failure, std::string_view moduleName, Console& con
   ConsoleModel& screen = console.screen();
   screen.printText("", true); // the message starts a row of its own
   screen.printText(errorStopLine(failure, moduleName), true);
+  console.note(errorStopLine(failure, moduleName));
   try {
     channels.closeAllFiles();
   } catch (const Failure&) {

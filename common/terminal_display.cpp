@@ -251,15 +251,19 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
-TerminalDisplay::TerminalDisplay(int fd, std::function<void(bool raw)> setKeyboardRaw)
-    : fd_(fd), setKeyboardRaw_(std::move(setKeyboardRaw)) {
+TerminalDisplay::TerminalDisplay(int fd, std::function<void(bool raw)> setKeyboardRaw, CursorQuery askCursor)
+    : fd_(fd), setKeyboardRaw_(std::move(setKeyboardRaw)), askCursor_(std::move(askCursor)) {
   readSize();
   resetDisplayOnFatalSignal(fd_);
+  watchTerminalEvents();
+  const TerminalEvents events = terminalEvents();
+  continuedSeen_ = events.continued;
+  resizedSeen_ = events.resized;
 }
 
 TerminalDisplay::~TerminalDisplay() {
   if (!released_) {
-    send(renderRelease(state_));
+    send(printingLines_ ? csi("0m") + csi("?25h") : renderRelease(state_));
   }
   resetDisplayOnFatalSignal(-1);
 }
@@ -280,35 +284,26 @@ void TerminalDisplay::readSize() {
   }
 }
 
-namespace {
-
-// Reads the answer to a cursor-position request, "ESC [ row ; column R", from the terminal device itself (so it
-// also works when standard input is not the terminal), with echo off while it waits.
-std::optional<std::pair<int, int>> askCursorPosition(int outputFd) {
-  const char* name = ttyname(outputFd);
-  if (name == nullptr) {
-    return std::nullopt;
-  }
-  const int fd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+std::optional<std::pair<int, int>> askCursorPositionOn(int fd, int milliseconds) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) != O_RDWR || !inTerminalForeground(fd)) {
     return std::nullopt;
   }
   termios saved{};
-  const bool haveMode = tcgetattr(fd, &saved) == 0;
-  if (haveMode) {
-    termios quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quiet.c_cc[VMIN] = 0;
-    quiet.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSANOW, &quiet);
+  if (tcgetattr(fd, &saved) != 0) {
+    return std::nullopt;
   }
+  termios quiet = saved;
+  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  quiet.c_cc[VMIN] = 0;
+  quiet.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &quiet);
   writeAll(fd, "\x1b[6n");
   std::string answer;
   std::optional<std::pair<int, int>> position;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (!position) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     pollfd ready{fd, POLLIN, 0};
     if (left <= 0 || ::poll(&ready, 1, static_cast<int>(left)) <= 0) {
       break;
@@ -316,7 +311,7 @@ std::optional<std::pair<int, int>> askCursorPosition(int outputFd) {
     std::array<char, 64> buffer{};
     const ssize_t count = ::read(fd, buffer.data(), buffer.size());
     if (count <= 0) {
-      continue;
+      break;
     }
     answer.append(buffer.data(), static_cast<std::size_t>(count));
     const auto start = answer.rfind("\x1b[");
@@ -329,46 +324,149 @@ std::optional<std::pair<int, int>> askCursorPosition(int outputFd) {
       }
     }
   }
-  if (haveMode) {
-    tcsetattr(fd, TCSANOW, &saved);
-  }
-  ::close(fd);
+  tcsetattr(fd, TCSANOW, &saved);
   return position;
 }
 
-} // namespace
-
 void TerminalDisplay::placeStartCursor(ConsoleModel& model) {
-  const auto position = askCursorPosition(fd_);
+  model.placeStartCursor(screenRows - 1, 1);
+}
+
+bool TerminalDisplay::stillPrintingLines(const ConsoleModel& model, std::span<const Scroll> scrolls) const {
+  constexpr int lineRow = screenRows - 1;
+  if (model.cursorRow() != lineRow || model.regionTop() != 1 || model.regionBottom() != lineRow) {
+    return false;
+  }
+  for (const Scroll& scroll : scrolls) {
+    if (scroll != Scroll{1, lineRow}) {
+      return false;
+    }
+  }
+  // Rows above the lines printed since the last update, and row 25, must be as they were, moved up by the
+  // scrolls; the line that was being printed, and the lines after it, may hold anything.
+  const int moved = static_cast<int>(scrolls.size());
+  for (int row = 1; row <= screenRows; ++row) {
+    if (row >= lineRow - moved && row <= lineRow) {
+      continue;
+    }
+    const int before = row == screenRows ? row : row + moved;
+    for (int column = 1; column <= screenColumns; ++column) {
+      const bool wasWritten = lineWritten_[before - 1][column - 1];
+      if (model.written(row, column) != wasWritten ||
+          (wasWritten && model.cell(row, column) != lineCells_[before - 1][column - 1])) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::string TerminalDisplay::renderLines(const ConsoleModel& model, std::size_t scrollCount) {
+  constexpr int lineRow = screenRows - 1;
+  const int first = std::max(1, lineRow - static_cast<int>(scrollCount));
+  const int columns = std::min(state_.columns, screenColumns);
+  std::string out;
+  for (int row = first; row <= lineRow; ++row) {
+    // The first row goes on with the line the terminal's cursor is on; every further row is a new line.
+    const bool newLine = row > first || static_cast<int>(scrollCount) >= lineRow;
+    if (row > first) {
+      out += "\r\n";
+      lineColumn_ = 1;
+    }
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = model.cell(row, column);
+      const bool sent =
+          !newLine && lineWritten_[lineRow - 1][column - 1] && lineCells_[lineRow - 1][column - 1] == cell;
+      if (!model.written(row, column) || sent) {
+        continue;
+      }
+      if (lineColumn_ != column) {
+        out += csi(std::to_string(column) + "G");
+      }
+      appendAttribute(out, state_, cell.attribute);
+      out += cp437Glyph(cell.code);
+      lineColumn_ = column < state_.columns ? column + 1 : 0;
+    }
+  }
+  const int cursorColumn = std::min(model.cursorColumn(), state_.columns);
+  if (lineColumn_ != cursorColumn) {
+    out += csi(std::to_string(cursorColumn) + "G");
+    lineColumn_ = cursorColumn;
+  }
+  lineCells_ = model.cells();
+  lineWritten_ = model.writtenCells();
+  return out;
+}
+
+void TerminalDisplay::leaveLines(ConsoleModel& model, bool ask) {
+  printingLines_ = false;
+  state_.forget();
+  bool wholeScreen = true;
+  for (const auto& row : model.writtenCells()) {
+    wholeScreen = wholeScreen && row.all();
+  }
+  if (wholeScreen || !ask) {
+    return; // every cell is drawn anew: where the lines stood does not matter
+  }
+  const auto position = askCursor_ ? askCursor_() : std::nullopt;
   if (!position) {
-    model.placeStartCursor(screenRows - 1, 1);
     return;
   }
-  auto [row, column] = *position;
+  const auto [row, column] = *position;
   if (row >= screenRows) {
-    // The model starts on row 24 at the lowest; scrolling the terminal brings the cursor's line up there, so
+    // The model reaches row 24 at the lowest; scrolling the terminal brings the cursor's line up there, so
     // nothing above it is overwritten.
-    const int lines = row - (screenRows - 1);
-    std::string out = csi("r");
-    state_.regionTop = 1;
-    state_.regionBottom = state_.rows;
-    state_.cursorRow = 1;
-    state_.cursorColumn = 1;
-    appendCursorMove(out, state_, state_.rows, 1);
-    out += std::string(static_cast<std::size_t>(lines), '\n');
-    send(out);
-    state_.cursorRow = 0;
-    row -= lines;
+    send(csi("r") + csi(std::to_string(state_.rows) + "H") +
+         std::string(static_cast<std::size_t>(row - (screenRows - 1)), '\n'));
+    state_.forget();
   } else {
-    state_.cursorRow = row;
-    state_.cursorColumn = column;
+    model.moveLinesTo(row, column);
   }
-  model.placeStartCursor(row, column);
+}
+
+void TerminalDisplay::placing(ConsoleModel& model) {
+  if (printingLines_ && !released_) {
+    show(model);
+    leaveLines(model, true);
+  }
+}
+
+void TerminalDisplay::keep(ConsoleModel& model) {
+  if (printingLines_ && !released_) {
+    show(model);
+  }
 }
 
 void TerminalDisplay::show(ConsoleModel& model) {
   readSize();
   const std::vector<Scroll> scrolls = model.takeScrolls();
+  const TerminalEvents events = terminalEvents();
+  const bool continued = events.continued != continuedSeen_;
+  const bool resized = events.resized != resizedSeen_;
+  continuedSeen_ = events.continued;
+  resizedSeen_ = events.resized;
+  if (printingLines_) {
+    if (stillPrintingLines(model, scrolls)) {
+      const std::string bytes = renderLines(model, scrolls.size());
+      if (!bytes.empty()) {
+        send(bytes);
+      }
+      return;
+    }
+    leaveLines(model, false);
+  } else if ((continued || resized) && !released_) {
+    // Stopped and continued, or the window changed size (the terminal may have reflowed its rows): the whole
+    // screen is cleared and drawn again from the model.
+    state_.forget();
+    std::string out = csi("0m") + csi("r") + csi("2J");
+    state_.regionTop = 1;
+    state_.regionBottom = state_.rows;
+    state_.cursorRow = 1;
+    state_.cursorColumn = 1;
+    out += renderUpdate(state_, model, {});
+    send(out);
+    return;
+  }
   const std::string bytes = renderUpdate(state_, model, scrolls);
   if (!bytes.empty()) {
     send(bytes);
@@ -379,7 +477,7 @@ void TerminalDisplay::release() {
   if (released_) {
     return;
   }
-  send(renderRelease(state_));
+  send(printingLines_ ? csi("0m") + csi("?25h") : renderRelease(state_));
   if (setKeyboardRaw_) {
     setKeyboardRaw_(false);
   }
@@ -395,6 +493,7 @@ void TerminalDisplay::retake() {
   }
   // Whatever ran meanwhile may have written anywhere: every written cell is sent again.
   state_.forget();
+  printingLines_ = false;
   released_ = false;
 }
 
@@ -404,7 +503,17 @@ void PlainDisplay::placeStartCursor(ConsoleModel& model) {
   model.placeStartCursor(screenRows - 1, 1);
 }
 
+void PlainDisplay::note(std::string_view line) {
+  if (eventsOnly_) {
+    writeAll(fd_, std::string(line) + "\n");
+  }
+}
+
 void PlainDisplay::show(ConsoleModel& model) {
+  if (eventsOnly_) {
+    model.takeScrolls();
+    return;
+  }
   for (const Scroll& scroll : model.takeScrolls()) {
     for (int row = scroll.top; row < scroll.bottom; ++row) {
       shown_[row - 1] = shown_[row];

@@ -7,8 +7,10 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "common/terminal_display.h"
 
@@ -104,26 +106,40 @@ std::size_t utf8Length(unsigned char lead) {
   return 0;
 }
 
-// What a fatal signal puts right before the program dies.
+// What a signal puts right before the program dies or stops.
 struct SignalRestore {
   int terminalFd = -1;
   termios mode{};
-  volatile sig_atomic_t haveMode = 0;
+  volatile sig_atomic_t rawSet = 0; // raw mode is set, so `mode` is to be put back
   volatile sig_atomic_t displayFd = -1;
 };
 SignalRestore signalRestore;
+
+volatile sig_atomic_t continuedCount = 0;
+volatile sig_atomic_t resizedCount = 0;
+volatile sig_atomic_t endSignalArrived = 0;
+std::string endKey; // set before its handlers are installed
+
+// Whole-screen scrolling (the cursor kept where it is: setting the region moves it home), colours reset, cursor
+// shown, and a line of its own for what the shell prints next.
+constexpr std::string_view displayReset = "\x1b"
+                                          "7\x1b[r\x1b"
+                                          "8\x1b[0m\x1b[?25h\r\n";
+
+void giveTerminalBack() {
+  if (signalRestore.rawSet != 0) {
+    tcsetattr(signalRestore.terminalFd, TCSANOW, &signalRestore.mode);
+  }
+  if (signalRestore.displayFd >= 0) {
+    [[maybe_unused]] const ssize_t written = ::write(signalRestore.displayFd, displayReset.data(), displayReset.size());
+  }
+}
 
 constexpr std::array fatalSignals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 std::array<struct sigaction, fatalSignals.size()> previousActions{};
 
 extern "C" void restoreOnFatalSignal(int signalNumber) {
-  if (signalRestore.haveMode != 0) {
-    tcsetattr(signalRestore.terminalFd, TCSANOW, &signalRestore.mode);
-  }
-  if (signalRestore.displayFd >= 0) {
-    constexpr std::string_view reset = "\x1b[r\x1b[0m\x1b[?25h\r\n";
-    [[maybe_unused]] const ssize_t written = ::write(signalRestore.displayFd, reset.data(), reset.size());
-  }
+  giveTerminalBack();
   // Whatever handled the signal before (the default action, a sanitizer's report) takes it from here.
   for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
     if (fatalSignals[i] == signalNumber) {
@@ -133,6 +149,22 @@ extern "C" void restoreOnFatalSignal(int signalNumber) {
   raise(signalNumber);
 }
 
+// Interrupted reads, writes and waits go on by themselves (SA_RESTART); the waits for a key (poll) still wake,
+// so the program answers at once.
+void installHandler(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+bool ignored(int signalNumber) {
+  struct sigaction current {};
+  sigaction(signalNumber, nullptr, &current);
+  return current.sa_handler == SIG_IGN;
+}
+
 void installSignalHandlers() {
   static bool installed = false;
   if (installed) {
@@ -140,18 +172,78 @@ void installSignalHandlers() {
   }
   installed = true;
   for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
-    struct sigaction action {};
-    action.sa_handler = restoreOnFatalSignal;
-    sigemptyset(&action.sa_mask);
     sigaction(fatalSignals[i], nullptr, &previousActions[i]);
     if (previousActions[i].sa_handler == SIG_IGN) {
       continue; // a signal the caller wants ignored (nohup) stays ignored
     }
-    sigaction(fatalSignals[i], &action, nullptr);
+    installHandler(fatalSignals[i], restoreOnFatalSignal);
   }
 }
 
+extern "C" void stopOnTerminalStop(int) {
+  const int savedErrno = errno;
+  giveTerminalBack();
+  // Stopped by the default action; the handler goes on from here once the program is continued.
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  installHandler(SIGTSTP, stopOnTerminalStop);
+  continuedCount = continuedCount + 1;
+  errno = savedErrno;
+}
+
+extern "C" void noteContinued(int) {
+  continuedCount = continuedCount + 1;
+}
+
+extern "C" void noteResized(int) {
+  resizedCount = resizedCount + 1;
+}
+
+extern "C" void noteEndSignal(int) {
+  endSignalArrived = 1;
+}
+
 } // namespace
+
+bool inTerminalForeground(int fd) {
+  const pid_t group = tcgetpgrp(fd);
+  return group < 0 || group == getpgrp();
+}
+
+TerminalEvents terminalEvents() {
+  return TerminalEvents{.continued = continuedCount, .resized = resizedCount};
+}
+
+void watchTerminalEvents() {
+  static bool installed = false;
+  if (installed) {
+    return;
+  }
+  installed = true;
+  if (!ignored(SIGTSTP)) {
+    installHandler(SIGTSTP, stopOnTerminalStop);
+  }
+  installHandler(SIGCONT, noteContinued);
+  installHandler(SIGWINCH, noteResized);
+}
+
+void answerEndSignalsWithKey(std::string_view key) {
+  installSignalHandlers();
+  endKey = key;
+  for (const int signalNumber : {SIGHUP, SIGTERM, SIGINT}) {
+    if (!ignored(signalNumber)) {
+      installHandler(signalNumber, noteEndSignal);
+    }
+  }
+}
+
+std::string_view endSignalKey() {
+  return endSignalArrived != 0 ? std::string_view(endKey) : std::string_view();
+}
 
 void KeyDecoder::emitScan(int scanCode) {
   emit(std::string{'\0', static_cast<char>(scanCode)});
@@ -160,6 +252,15 @@ void KeyDecoder::emitScan(int scanCode) {
 void KeyDecoder::finishEscape(std::string_view sequence) {
   // sequence: "ESC [ parameters final", "ESC [ [ letter" or "ESC O final".
   const char final = sequence.back();
+  if (expectingReport_ && final == 'R' && sequence[1] == '[') {
+    int row = 0;
+    int column = 0;
+    if (std::sscanf(std::string(sequence).c_str(), "\x1b[%d;%dR", &row, &column) == 2 && row > 0 && column > 0) {
+      report_ = std::pair{row, column};
+      expectingReport_ = false;
+      return;
+    }
+  }
   int scan = 0;
   if (sequence.size() == 4 && sequence[2] == '[') {
     scan = final >= 'A' && final <= 'E' ? scanF1 + (final - 'A') : 0; // the Linux console's F1-F5
@@ -218,14 +319,12 @@ void KeyDecoder::feedByte(unsigned char byte) {
   if (pending_.size() == 1) {
     if (byte == '[' || byte == 'O') {
       pending_ += static_cast<char>(byte);
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      // No sequence goes on with this byte: the Esc was the Esc key, and the byte (another Esc, Ctrl-C, the
-      // first byte of a character) is a key of its own, typed after it.
+    } else {
+      // No sequence goes on with this byte: the Esc was the Esc key, and the byte (a letter typed at once after
+      // it, another Esc, Ctrl-C, the first byte of a character) is a key of its own. No command uses Alt.
       pending_.clear();
       emit("\x1b");
       feedByte(byte);
-    } else {
-      pending_.clear(); // Alt with a key: not a key of this station
     }
     return;
   }
@@ -275,24 +374,32 @@ void KeyDecoder::clear() {
   keys_.clear();
 }
 
+std::optional<std::pair<int, int>> KeyDecoder::takeCursorReport() {
+  return std::exchange(report_, std::nullopt);
+}
+
 RawTerminalMode::RawTerminalMode(int fd) : fd_(fd) {
   haveSaved_ = tcgetattr(fd_, &saved_) == 0;
   if (haveSaved_) {
     signalRestore.terminalFd = fd_;
     signalRestore.mode = saved_;
-    signalRestore.haveMode = 1;
     installSignalHandlers();
+    watchTerminalEvents();
   }
   enter();
 }
 
 RawTerminalMode::~RawTerminalMode() {
   leave();
-  signalRestore.haveMode = 0;
 }
 
 void RawTerminalMode::enter() {
-  if (!haveSaved_ || raw_) {
+  wanted_ = true;
+  setRaw();
+}
+
+void RawTerminalMode::setRaw() {
+  if (!haveSaved_ || raw_ || !inTerminalForeground(fd_)) {
     return;
   }
   // No echo, no line editing, no signals or flow control from keys (Ctrl-C, Ctrl-S and Ctrl-U are keys), and
@@ -303,12 +410,24 @@ void RawTerminalMode::enter() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   raw_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+  signalRestore.rawSet = raw_ ? 1 : 0;
 }
 
 void RawTerminalMode::leave() {
-  if (raw_) {
+  wanted_ = false;
+  // From the background the mode is left alone: changing it there would stop the program, and the shell
+  // that has the terminal sets its own.
+  if (raw_ && inTerminalForeground(fd_)) {
     tcsetattr(fd_, TCSANOW, &saved_);
+  }
+  raw_ = false;
+  signalRestore.rawSet = 0;
+}
+
+void RawTerminalMode::reassert() {
+  if (wanted_) {
     raw_ = false;
+    setRaw();
   }
 }
 
@@ -322,6 +441,51 @@ void resetDisplayOnFatalSignal(int fd) {
 TerminalKeyboard::TerminalKeyboard(int fd) : fd_(fd) {
   if (isatty(fd_) != 0) {
     terminal_.emplace(fd_);
+    continuedSeen_ = terminalEvents().continued;
+  }
+}
+
+TerminalKeyboard::~TerminalKeyboard() {
+  // A cursor report still on its way is read here, so that it never reaches the shell as typed text.
+  if (terminal_ && decoder_.expectingCursorReport() && inTerminalForeground(fd_)) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
+    while (decoder_.expectingCursorReport() && Clock::now() < deadline && !ended_) {
+      pollfd ready{fd_, POLLIN, 0};
+      ::poll(&ready, 1, 50);
+      readAvailable();
+    }
+  }
+}
+
+std::optional<std::pair<int, int>> TerminalKeyboard::askCursorPosition(int outputFd, int milliseconds) {
+  if (!terminal_ || !inTerminalForeground(fd_)) {
+    return std::nullopt;
+  }
+  decoder_.expectCursorReport();
+  writeAll(outputFd, "\x1b[6n");
+  const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    readAvailable();
+    if (auto report = decoder_.takeCursorReport()) {
+      return report;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || ended_) {
+      return std::nullopt;
+    }
+    pollfd ready{fd_, POLLIN, 0};
+    ::poll(&ready, 1, static_cast<int>(left));
+  }
+}
+
+void TerminalKeyboard::takeEvents() {
+  if (!terminal_) {
+    return;
+  }
+  const int continued = terminalEvents().continued;
+  if (continued != continuedSeen_) {
+    continuedSeen_ = continued;
+    terminal_->reassert();
   }
 }
 
@@ -357,6 +521,9 @@ void TerminalKeyboard::takeBytes(std::string_view bytes) {
 }
 
 void TerminalKeyboard::readAvailable() {
+  if (terminal_ && !inTerminalForeground(fd_)) {
+    return; // reading from the background would stop the program; the keys wait for it in the terminal
+  }
   while (!ended_) {
     pollfd ready{fd_, POLLIN, 0};
     if (::poll(&ready, 1, 0) <= 0) {
@@ -388,6 +555,10 @@ void TerminalKeyboard::expireEscape() {
 }
 
 std::string TerminalKeyboard::pollKey() {
+  if (const std::string_view key = endSignalKey(); !key.empty()) {
+    return std::string(key);
+  }
+  takeEvents();
   if (keys_.empty()) {
     readAvailable();
     expireEscape();
@@ -402,29 +573,36 @@ std::string TerminalKeyboard::pollKey() {
 
 void TerminalKeyboard::waitForKeyOrTimeout(int milliseconds) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+  const TerminalEvents events = terminalEvents();
   for (;;) {
     readAvailable();
     expireEscape();
     const auto now = Clock::now();
-    if (!keys_.empty() || now >= deadline) {
+    const TerminalEvents latest = terminalEvents();
+    const bool signalled =
+        !endSignalKey().empty() || latest.continued != events.continued || latest.resized != events.resized;
+    if (!keys_.empty() || now >= deadline || signalled) {
       return;
     }
     auto until = deadline;
     if (decoder_.waiting()) {
       until = std::min(until, lastByte_ + escapeMoment);
     }
-    if (ended_) {
-      std::this_thread::sleep_until(until); // no key will come: just the time
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+    if (ended_ || (terminal_ && !inTerminalForeground(fd_))) {
+      ::poll(nullptr, 0, static_cast<int>(wait)); // no key will come (or none may be read): just the time
       continue;
     }
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
     pollfd ready{fd_, POLLIN, 0};
     ::poll(&ready, 1, static_cast<int>(wait));
   }
 }
 
 bool TerminalKeyboard::inputEnded() const {
-  return ended_ && keys_.empty();
+  // In the background no key can come until the program is brought to the foreground; a wait for a key then
+  // goes on at once, so the program still does its work.
+  const bool background = terminal_ && !inTerminalForeground(fd_);
+  return (ended_ || background) && keys_.empty() && endSignalKey().empty();
 }
 
 void TerminalKeyboard::discardTypeAhead() {

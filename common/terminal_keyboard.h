@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/console.h"
 
@@ -26,6 +27,12 @@ public:
   // The next decoded key, if any.
   std::optional<std::string> take();
   void clear();
+  // The terminal has been asked where its cursor is: the next report ("ESC [ row ; column R") is its answer,
+  // however late it comes, and never a key.
+  void expectCursorReport() { expectingReport_ = true; }
+  bool expectingCursorReport() const { return expectingReport_; }
+  // The answer (row, column), once it has come.
+  std::optional<std::pair<int, int>> takeCursorReport();
 
 private:
   void feedByte(unsigned char byte);
@@ -35,6 +42,8 @@ private:
 
   std::string pending_;
   std::deque<std::string> keys_;
+  bool expectingReport_ = false;
+  std::optional<std::pair<int, int>> report_;
 };
 
 // Switches the terminal at `fd` to raw mode and back; the mode before is restored on destruction and, through a
@@ -46,15 +55,45 @@ public:
   RawTerminalMode(const RawTerminalMode&) = delete;
   RawTerminalMode& operator=(const RawTerminalMode&) = delete;
 
+  // Raw mode is wanted from now on; it is set at once when the program is in the terminal's foreground, and
+  // otherwise by `reassert` once it is there.
   void enter();
   void leave();
+  // Sets raw mode again where it is wanted (after the program was stopped and continued, or has come to the
+  // foreground); the terminal may have been changed meanwhile.
+  void reassert();
 
 private:
+  void setRaw();
+
   int fd_;
   termios saved_{};
   bool haveSaved_ = false;
+  bool wanted_ = false;
   bool raw_ = false;
 };
+
+// True when the program may use the terminal at `fd` as its own: it is in the terminal's foreground process
+// group (or `fd` is no terminal). A program in the background changes no terminal mode, asks nothing and
+// reads nothing there, which would stop it.
+bool inTerminalForeground(int fd);
+
+// Job control and window changes, noted by signal handlers and taken by the display and the keyboard. Each
+// count goes up by one at every event; a reader compares it with the count it saw last.
+struct TerminalEvents {
+  int continued = 0; // the program was stopped and has been continued: modes set again, screen repainted
+  int resized = 0;   // the window changed size: screen cleared and repainted
+};
+TerminalEvents terminalEvents();
+// Starts noting the events above; SIGTSTP first gives the terminal back (normal mode, display reset) and then
+// stops the program. Installed by the terminal keyboard and the terminal display.
+void watchTerminalEvents();
+
+// From now on SIGHUP, SIGTERM and SIGINT do not end the program: every key poll returns `key` instead (zav:
+// Ctrl-C, so a lost terminal or a stop request ends as the abort key ends).
+void answerEndSignalsWithKey(std::string_view key);
+// The key that the end signals stand for, once one of them has arrived; empty before.
+std::string_view endSignalKey();
 
 // A fatal signal also resets the display on the terminal at `fd` (scrolling, colours, cursor); -1: no longer.
 void resetDisplayOnFatalSignal(int fd);
@@ -62,6 +101,9 @@ void resetDisplayOnFatalSignal(int fd);
 class TerminalKeyboard final : public Keyboard {
 public:
   explicit TerminalKeyboard(int fd);
+  ~TerminalKeyboard() override;
+  TerminalKeyboard(const TerminalKeyboard&) = delete;
+  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
   std::string pollKey() override;
   void waitForKeyOrTimeout(int milliseconds) override;
@@ -69,16 +111,22 @@ public:
   // On a terminal, drops what was typed and not yet taken; other input is a script of keys still to come and
   // stays as it is.
   void discardTypeAhead() override;
+  void keepMode() override { takeEvents(); }
 
   bool isTerminal() const { return terminal_.has_value(); }
   // Raw mode off while someone else uses the terminal, and on again.
   void setRaw(bool raw);
+  // Asks the terminal where its cursor is: sends the request to `outputFd` (the same terminal) and reads the
+  // answer here among the keys, which stay type-ahead. Waits at most `milliseconds`; an answer that comes
+  // later is still taken as the answer, never as keys. Nothing is asked from the background.
+  std::optional<std::pair<int, int>> askCursorPosition(int outputFd, int milliseconds);
 
 private:
   using Clock = std::chrono::steady_clock;
   void readAvailable();
   void takeBytes(std::string_view bytes);
   void expireEscape();
+  void takeEvents();
 
   int fd_;
   std::optional<RawTerminalMode> terminal_;
@@ -87,6 +135,7 @@ private:
   bool pendingNul_ = false;
   bool ended_ = false;
   Clock::time_point lastByte_{};
+  int continuedSeen_ = 0;
 };
 
 } // namespace station

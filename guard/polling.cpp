@@ -126,8 +126,9 @@ void Guard::matchExpectedCalls() {
 }
 
 void Guard::waitBetweenPolls(float waitSeconds) {
-  // The screen is brought up to date before the processor is given up; then the wait sleeps in short slices
-  // and tests its end by the clock, so a wait across midnight ends there.
+  // The screen is brought up to date before the processor is given up; then the wait sleeps for what is left
+  // (a second at most, so a clock set meanwhile is noticed) and tests its end by the clock, so a wait across
+  // midnight ends there.
   console_.present();
   float t0 = secondsSinceMidnight(clock_);
   while (true) {
@@ -136,7 +137,12 @@ void Guard::waitBetweenPolls(float waitSeconds) {
     if (left <= 0) {
       return;
     }
-    clock_.sleepFor(static_cast<int>(std::clamp(std::ceil(left * 1000), 1.0, 20.0)));
+    // Never past midnight, where the wait ends by the midnight rule.
+    const double untilMidnight = 86400.0 - static_cast<double>(secondsSinceMidnight(clock_));
+    const double slice = std::min(left, untilMidnight);
+    clock_.sleepFor(static_cast<int>(std::clamp(std::ceil(slice * 1000), 1.0, 1000.0)));
+    // A program stopped and continued, or a window resized, during a long wait is answered within a second.
+    console_.present();
   }
 }
 

@@ -17,6 +17,7 @@ Scheduler::Scheduler(Clock& clock, Console& console, Channels& channels, Command
       commandProcessor_(commandProcessor) {}
 
 void Scheduler::run() {
+  console_.followEvents();
   Next next = Next::StartFromNothing;
   while (next != Next::End) {
     switch (next) {
@@ -56,7 +57,13 @@ Next Scheduler::startScheduler() {
   readPassFile(channels_, passTable, passCount);
   readSchedulerConfig();
   channels_.closeAllFiles();
+  note("Started: " + std::to_string(passCount) + " passes in AOS.DMP");
   return startSchedulerScreen();
+}
+
+void Scheduler::note(std::string_view what) {
+  const ClockReading reading = clock_.read();
+  console_.note(dateText(reading) + " " + timeText(reading) + "  " + std::string(what));
 }
 
 Next Scheduler::startSchedulerScreen() {

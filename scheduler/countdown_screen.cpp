@@ -223,6 +223,9 @@ void Scheduler::soundAlert() {
   screen_.moveCursor(8, nextLabelColumn);
   screen_.printText("Next", true);
   setForeground(config.textColour);
+  note("Alert: " + entry(nextPass).satellite + ", AOS in " +
+       std::to_string(static_cast<int64_t>(static_cast<double>(entry(nextPass).aos) - static_cast<double>(now))) +
+       " s");
   // The tones hold the cycle for over a second: the operator sees the mark blink from the first of them.
   console_.present();
   for (int repeat = 0; repeat < alertThrees; ++repeat) {

@@ -48,6 +48,7 @@ Next Scheduler::launchPass() {
   channels_.openTextFile(trackBatchPath(), trackChannel, FileMode::Output);
   channels_.writeText(trackChannel, "CALL " + batchFileName(entry(nextPass).satellite) + ".BAT", true);
   channels_.closeAllFiles();
+  note("Launch: " + entry(nextPass).satellite + ", TRACK.BAT written");
   screen_.clearScreen();
   return Next::End;
 }
@@ -58,10 +59,12 @@ Next Scheduler::abortBatch() {
     channels_.writeText(trackChannel, line, true);
   }
   channels_.closeAllFiles();
+  note("Abort: TRACK.BAT written with the abort form");
   return Next::End;
 }
 
 Next Scheduler::runUpdate() {
+  note("Update: running UPDATE.BAT");
   screen_.clearScreen();
   console_.ringBell();
   commandProcessor_.runCommandProcessor("UPDATE.BAT");
@@ -82,6 +85,7 @@ Next Scheduler::showOutOfPasses() {
     screen_.moveCursor(line.row, outOfPassesColumn);
     screen_.printText(line.text, true);
   }
+  note(outOfPassesLines[0].text);
   console_.waitForAnyKey(unattendedKeyWait()); // a station that nobody attends goes on by itself
   return abortBatch();
 }

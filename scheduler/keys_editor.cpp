@@ -1,5 +1,6 @@
 // Keyboard commands of the countdown, the Esc menu on the bottom row and the pass-status editor.
 
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <string>
@@ -22,6 +23,7 @@ constexpr std::string_view pageUp{"\0\x49", 2};
 constexpr int promptRow = 24;
 constexpr std::string_view passLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::string_view statusChoices = "DdNnPpOo";
+constexpr std::array<std::string_view, 4> statusNames = {"Delete", "Normal", "Priority", "Override"};
 
 constexpr Scheduler::PromptPiece key(std::string_view letter) {
   return {letter, true};
@@ -31,20 +33,26 @@ constexpr Scheduler::PromptPiece key(std::string_view letter) {
 std::optional<Next> Scheduler::handleKey() {
   const std::string key = console_.pollKey();
   if (key == escKey) {
+    note("Key Esc: pass editor");
     return runEscMenu();
   }
   if (key == ctrlC) {
+    note("Key Ctrl-C: abort");
     return abortBatch();
   }
   if (key == ctrlS) {
+    note("Key Ctrl-S: command shell");
     return openCommandShell();
   }
   if (key == ctrlU) {
+    note("Key Ctrl-U: update");
     return runUpdate();
   }
   if (key == pageDown) {
+    note("Key PgDn: passes N-Z");
     showPage(Page::NToZ);
   } else if (key == pageUp) {
+    note("Key PgUp: passes A-M");
     showPage(Page::AToM);
   }
   return std::nullopt;
@@ -73,6 +81,7 @@ Next Scheduler::runEscMenu() {
   const std::string key = waitForKey();
   if (findText("Dd", key) > 0) {
     passTable[nextPass].status = -1; // in memory only, until the editor next rewrites AOS.DMP
+    note("Editor: next pass " + entry(nextPass).satellite + " deleted");
   }
   if (findText("Ee", key) > 0) {
     editPassStatus();
@@ -115,6 +124,8 @@ void Scheduler::editPassStatus() {
     passTable[target].status = static_cast<float>(std::floor(choice / 2.0 + 0.5) - 2);
   }
   writePassFile(channels_, passTable, passCount);
+  note("Editor: pass " + letter + " (" + entry(target).satellite + ") marked " +
+       std::string(statusNames[static_cast<std::size_t>((choice + 1) / 2 - 1)]) + ", AOS.DMP rewritten");
 }
 
 std::string Scheduler::waitForKey() {

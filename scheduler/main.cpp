@@ -2,6 +2,7 @@
 
 #include "common/exclusive_hold.h"
 #include "common/program.h"
+#include "common/terminal_keyboard.h"
 #include "scheduler/scheduler.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
   return station::runProgram(argc, argv, info, [](station::Platform& platform) {
     // Two zav in one station would overwrite each other's edits of AOS.DMP and TRACK.BAT.
     const station::StationDirectoryHold hold("zav");
+    // A hang-up of the terminal, or a request to stop (the outer loop passing on TERM, INT or HUP), ends the
+    // countdown as Ctrl-C does: TRACK.BAT gets the abort form, and no launch can follow.
+    station::answerEndSignalsWithKey("\x03");
     station::Scheduler scheduler(platform.clock(), platform.console(), platform.channels(),
                                  platform.commandProcessor());
     scheduler.run();

@@ -106,6 +106,8 @@ public:
 
 private:
   void setForeground(float colour);
+  // A line about what the scheduler does, with the date and time, for a log when the screen is not a terminal.
+  void note(std::string_view what);
   void printPrompt(int column, std::initializer_list<PromptPiece> pieces);
   std::string trackBatchPath() const;
 

@@ -9,9 +9,22 @@
 namespace station {
 
 namespace {
-// The most a cycle iteration gives up the processor for: keys wake it at once, and the clock on the screen
-// still moves within a fraction of its second.
-constexpr int cycleIdleMilliseconds = 20;
+// A times text without its leading and trailing blanks.
+std::string trimmedTimes(std::string_view times) {
+  const auto first = times.find_first_not_of(' ');
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return std::string(times.substr(first, times.find_last_not_of(' ') - first + 1));
+}
+
+// Everything the cycle shows and tests changes with the second of the clock's time text (the alert and the
+// launch fall on those seconds too), so an iteration sleeps until the next one begins; a key wakes it at once.
+// The time text rounds to the nearest second: its second changes when the system clock's reaches one half.
+int millisecondsToNextSecond(Clock& clock) {
+  const int hundredths = clock.read().hundredths;
+  return (hundredths < 50 ? 50 - hundredths : 150 - hundredths) * 10;
+}
 
 constexpr float deleteStatus = statusCode(PassStatus::Delete);
 constexpr float priorityStatus = statusCode(PassStatus::Priority);
@@ -55,6 +68,10 @@ Next Scheduler::selectNextPass() {
     if (entry(nextPass).status == deleteStatus) {
       continue;
     }
+    const PassRecord& pass = entry(nextPass);
+    note("Next pass: " + pass.satellite + ", AOS in " +
+         std::to_string(static_cast<int64_t>(static_cast<double>(pass.aos) - static_cast<double>(now))) + " s (" +
+         trimmedTimes(pass.timesText) + ")");
     fillPassRows();
     return Next::CountDown;
   }
@@ -67,6 +84,7 @@ Next Scheduler::runMainCycle() {
     showTimeUntil();
     showPassesRemaining();
     if (static_cast<double>(passCount - nextPass) < static_cast<double>(config.minimumPasses)) {
+      note("Too few passes left: " + std::to_string(passCount - nextPass) + " after the next one");
       return runUpdate();
     }
     showNextPass();
@@ -81,7 +99,7 @@ Next Scheduler::runMainCycle() {
     if (static_cast<double>(launchTime) > static_cast<double>(entry(nextPass).aos)) {
       return launchPass();
     }
-    console_.idle(cycleIdleMilliseconds);
+    console_.idle(millisecondsToNextSecond(clock_));
   }
 }
 

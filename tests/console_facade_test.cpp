@@ -10,15 +10,15 @@ namespace {
 TEST(ConsoleFacadeTest, HandsTheScreenToTheDisplayBeforeEveryPollAndWait) {
   FakeClock clock;
   FakeConsole parts(&clock);
-  parts.keyboard.type("x", std::chrono::milliseconds(50));
+  parts.keyboard.type("x", std::chrono::milliseconds(1500));
   parts.screen().printText("\a", false);
   EXPECT_EQ(parts.console.pollKey(), "");
   EXPECT_EQ(parts.display.shows, 1);
   EXPECT_EQ(parts.speaker.bells, 1); // code 7 rings the bell as the screen is shown
-  parts.console.idle(500);           // never longer than 20 ms
-  EXPECT_EQ(parts.keyboard.waited, std::chrono::milliseconds(20));
+  parts.console.idle(5000);          // never longer than a second
+  EXPECT_EQ(parts.keyboard.waited, std::chrono::milliseconds(1000));
   EXPECT_EQ(parts.console.waitForAnyKey(), "x");
-  EXPECT_EQ(parts.keyboard.waited, std::chrono::milliseconds(50));
+  EXPECT_EQ(parts.keyboard.waited, std::chrono::milliseconds(1500));
   EXPECT_GE(parts.display.shows, 4);
 }
 

@@ -59,6 +59,14 @@ TEST(ConsoleKeysTest, TerminalSequencesAsKeyTexts) {
       {"\x1b\r", {"\x1b", "\r"}},
       {"\x1b\xc3\xa9", {"\x1b", "\x82"}},
       {"\xc3\xa9", {"\x82"}}, // é typed on a UTF-8 terminal is CP437 82h
+      // Esc and a key in one read (a macro, a jittery link): no command uses Alt, so both are keys.
+      {"\x1b"
+       "d",
+       {"\x1b", "d"}},
+      {"\x1b"
+       "E",
+       {"\x1b", "E"}},
+      {"\x1b ", {"\x1b", " "}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(decode(c.bytes), c.keys) << ::testing::PrintToString(c.bytes);
@@ -68,12 +76,28 @@ TEST(ConsoleKeysTest, TerminalSequencesAsKeyTexts) {
 TEST(ConsoleKeysTest, UndecodableSequencesAreDropped) {
   const std::string dropped[] = {
       "\x1b[24;1R", // a late cursor-position report
-      "\x1b[99~",   "\x1b[<0;3;4M", "\x1b[?1;2c", "\x1bx", "\x1b[5", "\xe2\x82\xac", "\xff", "\x1b[[Z",
+      "\x1b[99~",   "\x1b[<0;3;4M", "\x1b[?1;2c", "\x1b[5", "\xe2\x82\xac", "\xff", "\x1b[[Z",
   };
   for (const std::string& bytes : dropped) {
     EXPECT_TRUE(decode(bytes).empty()) << ::testing::PrintToString(bytes);
   }
   EXPECT_EQ(decode("\x1b[1;2\x03z"), (std::vector<std::string>{"\x03", "z"}));
+}
+
+// Once the terminal has been asked where its cursor is, its answer is taken out of the keys, however late it
+// comes and whatever was typed around it; afterwards the same bytes are a key again (F3 with a modifier).
+TEST(ConsoleKeysTest, TheCursorReportIsTakenOutOfTheKeys) {
+  KeyDecoder decoder;
+  decoder.expectCursorReport();
+  decoder.feed("a\x1b[1;5Rb");
+  EXPECT_EQ(decoder.take(), "a");
+  EXPECT_EQ(decoder.take(), "b");
+  EXPECT_EQ(decoder.take(), std::nullopt);
+  EXPECT_EQ(decoder.takeCursorReport(), (std::pair{1, 5}));
+  EXPECT_FALSE(decoder.expectingCursorReport());
+  decoder.feed("\x1b[1;5R");
+  EXPECT_EQ(decoder.take(), std::string({'\0', 61}));
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
 }
 
 TEST(ConsoleKeysTest, EscWaitsForTheMomentToPass) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "probes/console_probe_drawing.h"
@@ -66,6 +70,54 @@ TEST(ConsoleTerminalTest, ShowsTheModelAndKeepsWhatStoodBefore) {
   EXPECT_EQ(last.rowText(23), "bye");
   EXPECT_EQ(last.cursorRow, 24);
   EXPECT_EQ(last.cursorColumn, 1);
+}
+
+// The probe run with "--line hello" after two lines of the shell: "hello" is printed where the terminal's
+// cursor was (row 3), found by asking the terminal once the probe draws elsewhere.
+void expectProbeAfterTwoLines(TmuxSession& session) {
+  const TmuxScreen screen = session.waitFor([](const TmuxScreen& shown) {
+    return shown.contains("ready") && shown.cursorRow == 20 && shown.cursorColumn == 6;
+  });
+  ConsoleModel model;
+  model.placeStartCursor(3, 1);
+  model.printText("hello", true);
+  drawConsoleProbe(model);
+  EXPECT_EQ(differences(model, screen), "") << screen.text();
+  EXPECT_EQ(screen.rowText(1), "second line"); // the probe's scroll moves everything up a row
+  EXPECT_EQ(screen.rowText(2), "hello");
+}
+
+// A second user on the same terminal (su to the station's account): the terminal device belongs to the first
+// one, so only the descriptors the program was given reach it.
+TEST(ConsoleTerminalTest, AfterSuTheCursorIsFoundOnTheDescriptorsHeld) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root: the test adds a second user and runs the program as that user through su";
+  }
+  const std::string user = "station-op";
+  if (getpwnam(user.c_str()) == nullptr) {
+    ASSERT_EQ(std::system(("useradd --system --no-create-home --shell /bin/sh " + user).c_str()), 0);
+  }
+  TmuxSession session("printf 'first line\\nsecond line\\n'; su -s /bin/sh -c '" + probe + " --line hello' " + user,
+                      quiet());
+  expectProbeAfterTwoLines(session);
+  session.sendKeys({"q"});
+  EXPECT_TRUE(session.waitForText("bye").contains("bye"));
+}
+
+// Over a link that brings what the terminal sends 400 ms late, the answer to the cursor question still comes
+// in time, and nothing of it is left for the shell afterwards.
+TEST(ConsoleTerminalTest, OverASlowLinkTheCursorAnswerIsWaitedForAndConsumed) {
+  const std::string slowLink = programPath("station_slow_link").string();
+  // The shell after the probe runs behind the slow link too, so a late answer would reach it.
+  TmuxSession session("printf 'first line\\nsecond line\\n'; " + slowLink + " 400 sh -c '" + probe +
+                          " --line hello; echo AFTER; read typed; echo \"GOT[$typed]\"; sleep 30'",
+                      quiet());
+  expectProbeAfterTwoLines(session);
+  session.sendKeys({"q"});
+  session.waitForText("AFTER");
+  session.sendText("ok\r");
+  const TmuxScreen screen = session.waitForText("GOT[");
+  EXPECT_TRUE(screen.contains("GOT[ok]")) << screen.text();
 }
 
 TEST(ConsoleTerminalTest, KeysArriveAsKeyTexts) {

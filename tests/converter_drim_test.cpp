@@ -147,6 +147,19 @@ TEST(ConverterDrim, StalenessAtTheSinglePrecisionBoundary) {
   }
 }
 
+// Into a file, the banner comes first and the stale-data screen after it, although the screen is cleared
+// right after the banner is printed.
+TEST(ConverterDrim, PlainOutputKeepsTheBannerBeforeTheStaleScreen) {
+  StationDirectory station;
+  station.write("DRIM.CFG", "AO-16 ; priority\r\n5\r\n");
+  station.write("SCHEDULE.DMP", itpassPass("UO-11", "20 Dec 26 09:59:59", "20 Dec 26 10:12:00"));
+  const ProcessResult result = runDrim(station, "2026-12-20 10:00:01");
+  EXPECT_TRUE(result.output.starts_with("DRIM 1.16 - creates AOS.DMP for ZAV from the pass listing SCHEDULE.DMP\n"))
+      << result.output;
+  EXPECT_NE(result.output.find("older than system time"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find('\x1b'), std::string::npos);
+}
+
 TEST(ConverterDrim, FailuresEndWithTheStandardErrorStop) {
   struct Case {
     std::string name;

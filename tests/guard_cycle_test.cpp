@@ -237,11 +237,14 @@ TEST_F(GuardCycle, CallSignsCountFromTheSecondCharacter) {
   }
 }
 
-TEST_F(GuardCycle, WaitSleepsInSlicesUntilTheIntervalHasPassed) {
+TEST_F(GuardCycle, WaitSleepsUntilTheIntervalHasPassed) {
   guard.waitBetweenPolls(0.25f);
   EXPECT_GE(clock.slept().count(), 250);
   EXPECT_LE(clock.slept().count(), 270);
-  EXPECT_GE(clock.reads(), 250 / 20);
+  EXPECT_LE(clock.reads(), 6); // it sleeps what is left, not in short slices
+  guard.waitBetweenPolls(3.5f);
+  EXPECT_GE(clock.slept().count(), 250 + 3500);
+  EXPECT_LE(clock.slept().count(), 270 + 3520);
 
   for (float none : {0.0f, -3.0f}) {
     test::FakeClock still{2026, 12, 20, 10, 0, 0};

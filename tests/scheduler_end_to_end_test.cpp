@@ -57,6 +57,39 @@ TEST_F(EndToEndTest, LaunchWritesTheCallOfTheSatellitesBatchFile) {
   EXPECT_EQ(station.read("TRACK/TRACK.BAT"), "CALL SAT1.BAT\r\n");
 }
 
+// Off a terminal zav writes a line for each thing it does, not the countdown screen every second.
+TEST_F(EndToEndTest, OffATerminalEachEventIsOneLine) {
+  // Launch 2 s before AOS, the alert 4 s before.
+  station.write("ZAV.CFG", station.path().string() + " ;\r\n2\r\n4\r\n0\r\n0\r\n11\r\n1\r\n14\r\n15\r\n12\r\n");
+  station.write("AOS.DMP", passLine("SAT1", 6) + passLine("SAT2", 3600));
+  const ProcessResult result = runZav(std::string("\0Q", 2)); // PgDn
+  std::vector<std::string> events;
+  for (std::size_t start = 0; start < result.output.size();) {
+    const std::size_t end = result.output.find('\n', start);
+    const std::string line = result.output.substr(start, end - start);
+    // Each line begins with the date and time: "01-05-2030 10:00:00  ".
+    EXPECT_TRUE(line.starts_with("01-05-2030 10:00:0")) << line;
+    // The seconds to AOS depend on how soon the machine started zav; the alert comes under 4 s before AOS.
+    std::string event = line.size() > 21 ? line.substr(21) : line;
+    if (const auto at = event.find("AOS in "); at != std::string::npos) {
+      const std::size_t digits = event.find(' ', at + 7) - (at + 7);
+      const int seconds = std::stoi(event.substr(at + 7, digits));
+      EXPECT_LE(seconds, event.starts_with("Alert") ? 3 : 6) << event;
+      event.replace(at + 7, digits, "N");
+    }
+    events.push_back(event);
+    start = end == std::string::npos ? result.output.size() : end + 1;
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "Started: 2 passes in AOS.DMP",
+                        "Next pass: SAT1, AOS in N s (05 Jan 30 10:00:00   05 Jan 30 10:10:00    45)",
+                        "Key PgDn: passes N-Z",
+                        "Alert: SAT1, AOS in N s",
+                        "Launch: SAT1, TRACK.BAT written",
+                    }));
+  EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
+}
+
 TEST_F(EndToEndTest, CtrlCWritesTheAbortForm) {
   station.write("ZAV.CFG", config(station.path().string()));
   station.write("AOS.DMP", passLine("SAT1", 3600) + passLine("SAT2", 7200));

@@ -184,9 +184,11 @@ TEST_F(MainCycleTest, TheCycleWaitsBetweenIterationsAndAnswersAKeyAtOnce) {
   ASSERT_EQ(scheduler.selectNextPass(), Next::CountDown);
   fake.keyboard.type("\x03", std::chrono::seconds{10});
   EXPECT_EQ(scheduler.runMainCycle(), Next::End);
-  // Ten seconds of waiting in slices of at most 20 ms, and the key taken in the iteration right after.
+  // Ten seconds of waiting, one sleep to the start of each second of the clock, and the key taken in the
+  // iteration right after.
   EXPECT_EQ(fake.keyboard.waited, std::chrono::seconds{10});
-  EXPECT_GE(fake.keyboard.waits, 500);
+  EXPECT_GE(fake.keyboard.waits, 10);
+  EXPECT_LE(fake.keyboard.waits, 11);
   EXPECT_EQ(fake.keyboard.polls, fake.keyboard.waits + 1);
   EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
 }

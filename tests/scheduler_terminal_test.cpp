@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/process.h"
 #include "support/station_directory.h"
@@ -12,9 +17,12 @@
 namespace station::test {
 namespace {
 
-TEST(SchedulerTerminalTest, CountdownPageDownShellAndCtrlC) {
-  StationDirectory station;
-  // 2030-01-05 10:00:00 is pass-clock second 468000; the next pass is 10 h 20.5 min away.
+const std::string abortForm = "CLS\r\n@ECHO Press Ctrl-C to abort batch file\r\n@PAUSE\r\n";
+
+// A station whose next pass, AO-10, is 10 h 20.5 min after 2030-01-05 10:00:00 (pass-clock second 468000),
+// with UO-11 overlapping it and 28 passes after those; the operator's command shell prints a line and waits
+// for Enter. Returns the options that run a program there.
+TmuxOptions countdownStation(StationDirectory& station) {
   std::string passes = "AO-10,   505234,  900,05 Jan 30 20:20:34   05 Jan 30 20:35:34    45, 0 \r\n"
                        "UO-11,   505834,  720,05 Jan 30 20:30:34   05 Jan 30 20:42:34    12, 0 \r\n";
   for (int n = 3; n <= 30; ++n) {
@@ -22,20 +30,26 @@ TEST(SchedulerTerminalTest, CountdownPageDownShellAndCtrlC) {
   }
   station.write("AOS.DMP", passes);
   station.write("ZAV.CFG", station.path().string() + " ;\r\n30\r\n60\r\n0\r\n2\r\n11\r\n1\r\n14\r\n15\r\n12\r\n");
-
+  station.writeExecutable("shell.sh", "#!/bin/sh\necho IN THE SHELL\nread answer\n");
   TmuxOptions options;
   options.directory = station.path();
-  // The operator's command shell: it waits for Enter.
-  station.writeExecutable("shell.sh", "#!/bin/sh\necho IN THE SHELL\nread answer\n");
   options.environment = {{"TZ", "UTC"},
                          {"SPEAKER", "none"},
                          {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
                          {"COMSPEC", (station.path() / "shell.sh").string()}};
+  return options;
+}
+
+bool showsCountdown(const TmuxScreen& shown) {
+  return shown.rowText(8).find("AO-10") != std::string::npos && shown.rowText(25).find("┘") != std::string::npos;
+}
+
+TEST(SchedulerTerminalTest, CountdownPageDownShellAndCtrlC) {
+  StationDirectory station;
+  const TmuxOptions options = countdownStation(station);
   TmuxSession session("faketime '2030-01-05 10:00:00' " + programPath("zav").string(), options);
 
-  TmuxScreen screen = session.waitFor([](const TmuxScreen& shown) {
-    return shown.rowText(8).find("AO-10") != std::string::npos && shown.rowText(25).find("┘") != std::string::npos;
-  });
+  TmuxScreen screen = session.waitFor(showsCountdown);
   EXPECT_EQ(screen.rowText(1).substr(0, 3), "┌");
   EXPECT_NE(screen.rowText(2).find("zav  Satellite pass scheduler  v1.16"), std::string::npos);
   EXPECT_NE(screen.rowText(2).find("01-05-2030   10:00:0"), std::string::npos);
@@ -72,7 +86,149 @@ TEST(SchedulerTerminalTest, CountdownPageDownShellAndCtrlC) {
   session.sendKeys({"C-c"});
   session.waitForEnd();
   EXPECT_EQ(session.exitStatus(), 0);
-  EXPECT_EQ(station.read("TRACK.BAT"), "CLS\r\n@ECHO Press Ctrl-C to abort batch file\r\n@PAUSE\r\n");
+  EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+}
+
+// zav started from an interactive shell with job control, its process id in zav.pid, the clock set by
+// libfaketime in zav's own process (so that a signal sent to that id reaches zav itself).
+std::string zavCommand() {
+  return "sh -c 'echo $$ >zav.pid; exec env LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "
+         "FAKETIME=\"@2030-01-05 10:00:00\" " +
+         programPath("zav").string() + "'";
+}
+
+int zavProcess(StationDirectory& station) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!station.exists("zav.pid") || station.read("zav.pid").empty()) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "zav wrote no zav.pid";
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::stoi(station.read("zav.pid"));
+}
+
+// The rows of the countdown that do not move with the clock (row 2 holds the time, row 4 the time to AOS).
+std::string steadyRows(const TmuxScreen& screen) {
+  std::string rows;
+  for (int row = 1; row <= screen.rows; ++row) {
+    if (row != 2 && row != 4) {
+      rows += screen.rowText(row) + "\n";
+    }
+  }
+  return rows;
+}
+
+bool processGone(int pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+TEST(SchedulerTerminalTest, StoppedAndContinuedItTakesRawModeAgainAndRepaintsEverything) {
+  StationDirectory station;
+  const TmuxOptions options = countdownStation(station);
+  TmuxSession session("bash --norc --noprofile -i", options);
+  session.sendText("PS1='$ '\r");
+  session.sendText(zavCommand() + "\r");
+  const TmuxScreen before = session.waitFor(showsCountdown);
+  ASSERT_TRUE(showsCountdown(before)) << before.text();
+  const int pid = zavProcess(station);
+  ASSERT_GT(pid, 0);
+
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  TmuxScreen screen = session.waitForText("Stopped");
+  // The shell has the terminal, in its own mode: what it prints scrolls as usual.
+  session.sendText("echo shell $((6*7))\r");
+  session.waitForText("shell 42");
+
+  session.sendText("fg\r");
+  screen =
+      session.waitFor([](const TmuxScreen& shown) { return showsCountdown(shown) && !shown.contains("shell 42"); });
+  EXPECT_FALSE(screen.contains("Stopped")) << screen.text();
+  EXPECT_EQ(steadyRows(screen), steadyRows(before));
+
+  // Raw mode again: Ctrl-S is zav's command-shell key, not the terminal's XOFF.
+  session.sendKeys({"C-s"});
+  session.waitForText("IN THE SHELL");
+  session.sendKeys({"Enter"});
+  session.waitFor(showsCountdown);
+  session.sendKeys({"C-c"});
+  EXPECT_TRUE(session.waitFor([&](const TmuxScreen&) { return processGone(pid); }).programEnded || processGone(pid));
+  EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+}
+
+TEST(SchedulerTerminalTest, ResizesAndBackLeaveExactlyTheModelsScreen) {
+  StationDirectory station;
+  const TmuxOptions options = countdownStation(station);
+  TmuxSession session("faketime '2030-01-05 10:00:00' " + programPath("zav").string(), options);
+  const TmuxScreen before = session.waitFor(showsCountdown);
+  ASSERT_TRUE(showsCountdown(before));
+
+  // Narrower first: the terminal cuts or rewraps the rows that no longer fit.
+  session.resize(60, 20);
+  session.waitFor([](const TmuxScreen& shown) { return shown.columns == 60 && shown.contains("AO-10"); });
+  session.resize(120, 40);
+  TmuxScreen wide =
+      session.waitFor([](const TmuxScreen& shown) { return shown.columns == 120 && showsCountdown(shown); });
+  ASSERT_EQ(wide.columns, 120);
+  // The model in the top left corner, nothing else anywhere.
+  for (int row = 1; row <= 40; ++row) {
+    const std::string text = wide.rowText(row);
+    if (row <= 25) {
+      if (row != 2 && row != 4) {
+        EXPECT_EQ(text, before.rowText(row)) << "row " << row;
+      }
+    } else {
+      EXPECT_EQ(text, "") << "row " << row;
+    }
+  }
+
+  session.resize(80, 25);
+  const TmuxScreen back =
+      session.waitFor([](const TmuxScreen& shown) { return shown.columns == 80 && showsCountdown(shown); });
+  EXPECT_EQ(steadyRows(back), steadyRows(before));
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      if (row != 2 && row != 4) {
+        EXPECT_EQ(back.cell(row, column).attribute, before.cell(row, column).attribute) << row << "," << column;
+      }
+    }
+  }
+  session.sendKeys({"C-c"});
+  session.waitForEnd();
+  EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+}
+
+TEST(SchedulerTerminalTest, AHangUpEndsAsCtrlCEnds) {
+  StationDirectory station;
+  const TmuxOptions options = countdownStation(station);
+  TmuxSession session(zavCommand(), options);
+  ASSERT_TRUE(showsCountdown(session.waitFor(showsCountdown)));
+  const int pid = zavProcess(station);
+  ASSERT_GT(pid, 0);
+  // The window closes: the terminal hangs up.
+  session.tmux({"kill-server"});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!processGone(pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(processGone(pid));
+  EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+}
+
+TEST(SchedulerTerminalTest, EscAndALetterInOneWriteAreTwoKeys) {
+  StationDirectory station;
+  const TmuxOptions options = countdownStation(station);
+  TmuxSession session("faketime '2030-01-05 10:00:00' " + programPath("zav").string(), options);
+  ASSERT_TRUE(showsCountdown(session.waitFor(showsCountdown)));
+  // Esc opens the menu and "d" deletes the next pass: UO-11 is counted down to instead.
+  session.sendBytes("\x1b"
+                    "d");
+  const TmuxScreen screen =
+      session.waitFor([](const TmuxScreen& shown) { return shown.rowText(8).find("UO-11") != std::string::npos; });
+  EXPECT_NE(screen.rowText(8).find("UO-11"), std::string::npos) << screen.text();
+  session.sendKeys({"C-c"});
+  session.waitForEnd();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // LOG.NUX gains its line and the next zav selects the following pass. And the demo command, for one pass.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -163,6 +164,33 @@ TEST(StationRoadTest, TwoPassesHeardOneAfterTheOther) {
   EXPECT_TRUE(log[1].ends_with(" : Status = Pass OK")) << log[1];
   EXPECT_FALSE(station.exists("ABORT.NUX"));
   EXPECT_FALSE(station.exists("ABORT.OLD"));
+}
+
+// TERM sent to the outer loop reaches zav, which ends as Ctrl-C ends it (the abort form of TRACK.BAT), and
+// the loop ends after it: nothing is left running.
+TEST(StationRoadTest, TermToTheLoopEndsZavAsCtrlCAndThenTheLoop) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  station.write("SCHEDULE.DMP",
+                listing({passLine("SAT1", "10:30:00", "10:40:00"), passLine("SAT2", "10:50:00", "11:00:00"),
+                         passLine("SAT1", "11:10:00", "11:20:00"), passLine("SAT2", "11:30:00", "11:40:00")}));
+  TmuxOptions options;
+  options.directory = station.path();
+  options.environment = kit.environment("/dev/null");
+  TmuxSession session(std::string("set -- /usr/lib/*/faketime/libfaketime.so.1; LD_PRELOAD=$1 FAKETIME='@") +
+                          fakeStart + "' FAKETIME_DONT_RESET=1 exec ./STATION.BAT",
+                      options);
+  TmuxScreen screen = session.waitFor(
+      [](const TmuxScreen& shown) {
+        return shown.rowText(8).find("SAT1") != std::string::npos && shown.rowText(25).find("┘") != std::string::npos;
+      },
+      15s);
+  ASSERT_NE(screen.rowText(8).find("10:30:00"), std::string::npos) << screen.text();
+  const int loop = std::stoi(session.tmux({"list-panes", "-a", "-F", "#{pane_pid}"}));
+  ASSERT_EQ(kill(loop, SIGTERM), 0);
+  screen = session.waitForEnd();
+  EXPECT_TRUE(screen.contains("TERM received: the loop ends.")) << screen.text();
+  EXPECT_EQ(station.read("TRACK.BAT"), "CLS\r\n@ECHO Press Ctrl-C to abort batch file\r\n@PAUSE\r\n");
 }
 
 // A TNC that never hears: nux writes ABORT.NUX and the satellite's batch file takes it away. The next zav

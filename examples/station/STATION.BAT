@@ -49,11 +49,37 @@ checkStation() {
   done
 }
 
+# TERM, HUP and INT sent to the loop are passed on to the program it runs (zav then ends as Ctrl-C ends it,
+# writing the abort form of TRACK.BAT), and the loop ends: no program is left running without the loop.
+# A program runs in the background of this shell and is waited for, so that the traps act while it runs; it
+# keeps the loop's standard input (saved on descriptor 4) and gets INT and QUIT as signals, not ignored.
+exec 4<&0
+child=
+passOn() {
+  if [ -n "$child" ]; then
+    kill -s "$1" "$child" 2>/dev/null
+    wait "$child"
+  fi
+  say "$1 received: the loop ends."
+  exit 0
+}
+trap 'passOn TERM' TERM
+trap 'passOn HUP' HUP
+trap 'passOn INT' INT
+run() {
+  env --default-signal=INT,QUIT "$@" <&4 4<&- &
+  child=$!
+  wait "$child"
+  status=$?
+  child=
+  return "$status"
+}
+
 # Runs a batch file of the station directory: as a program when it is executable, otherwise as a script.
 runBatch() {
   name=$1
   shift
-  if [ -x "$name" ]; then "./$name" "$@"; else sh "./$name" "$@"; fi
+  if [ -x "$name" ]; then run "./$name" "$@"; else run sh "./$name" "$@"; fi
 }
 
 # Where zav writes TRACK.BAT: the first setting of ZAV.CFG (up to a comma, the text before its ";"), a DOS
@@ -78,7 +104,7 @@ waitForAos() {
   now=$(date +%s)
   if [ "$now" -lt "$until" ]; then
     say "waiting $((until - now)) seconds for the AOS of the pass to go by."
-    sleep $((until - now))
+    run sleep $((until - now))
   fi
 }
 
@@ -110,7 +136,7 @@ pause() {
       dd bs=1 count=1 >/dev/null 2>&1
     fi
     stty "$saved"
-    trap - INT
+    trap 'passOn INT' INT
   else
     printf 'Press any key to continue . . . '
     if ! read -r _; then
@@ -181,7 +207,7 @@ while :; do
   # A TRACK.BAT left from the round before must never run twice. A TRACK.BAT that is a symbolic link stays
   # one: the file it points to is emptied instead, and zav writes through the link.
   if [ -L "$track" ]; then : >"$track"; else rm -f "$track"; fi
-  zav
+  run zav
   ended=$(date +%s)
   rounds=$((rounds + 1))
   [ -s "$track" ] || stop "zav ended without writing $track (its message is above)."

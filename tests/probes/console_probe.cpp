@@ -1,17 +1,21 @@
 // Draws the console probe's screen on the real console, then shows every key it gets as hex bytes on row 22
-// until "q" comes or the input ends.
+// until "q" comes or the input ends. With "--line TEXT" it first prints TEXT as a line at the start cursor.
 
 #include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "common/console.h"
 #include "probes/console_probe_drawing.h"
 
-int main() {
+int main(int argc, char** argv) {
   station::SystemConsole parts = station::openSystemConsole();
   station::Console console(*parts.display, *parts.keyboard, *parts.speaker);
   station::ConsoleModel& screen = console.screen();
+  if (argc == 3 && std::string_view(argv[1]) == "--line") {
+    screen.printText(argv[2], true);
+  }
   station::test::drawConsoleProbe(screen);
   for (;;) {
     const std::string key = console.waitForAnyKey();

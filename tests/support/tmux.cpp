@@ -217,8 +217,22 @@ void TmuxSession::sendKeys(const std::vector<std::string>& keys) {
   tmux(arguments);
 }
 
+void TmuxSession::sendBytes(std::string_view bytes) {
+  std::vector<std::string> arguments{"send-keys", "-t", target_, "-H"};
+  for (const char byte : bytes) {
+    std::array<char, 3> hex{};
+    std::snprintf(hex.data(), hex.size(), "%02x", static_cast<unsigned char>(byte));
+    arguments.emplace_back(hex.data());
+  }
+  tmux(arguments);
+}
+
 void TmuxSession::sendText(std::string_view text) {
   tmux({"send-keys", "-t", target_, "-l", std::string(text)});
+}
+
+void TmuxSession::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", target_, "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
 TmuxScreen TmuxSession::capture() {

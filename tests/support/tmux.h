@@ -61,6 +61,8 @@ public:
   void sendKeys(const std::vector<std::string>& keys);
   // Sends text literally, byte for byte.
   void sendText(std::string_view text);
+  // Sends bytes in one command, so that they reach the program together (a macro, a jittery link).
+  void sendBytes(std::string_view bytes);
 
   TmuxScreen capture();
   // Polls the screen until `ready` holds or the deadline passes; returns the last capture either way.
@@ -73,6 +75,8 @@ public:
   // The exit status of the ended program, -1 while it runs or when a signal ended it. Waits a moment for tmux
   // to record the status of a pane that has just died.
   int exitStatus();
+  // Makes the window `columns` x `rows`, as an operator dragging its corner does.
+  void resize(int columns, int rows);
   // Runs a tmux command against this session's server and returns its standard output.
   std::string tmux(const std::vector<std::string>& arguments);
 
