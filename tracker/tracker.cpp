@@ -116,6 +116,8 @@ void Tracker::loadElements() {
     station::fail(text);
   }
   propagator_.emplace(*newest);
+  if (propagator_->initialStatus() != orbit::PropagationStatus::ok)
+    station::fail("the elements of " + who + " are ones the orbit theory cannot use: nothing is moved");
   observer_.emplace(settings_.site);
 }
 
@@ -130,6 +132,9 @@ void Tracker::findNextPass() {
       return;
     }
   }
+  if (found.decayed)
+    station::fail("the elements of " + options_.satellite + " give no position from " + utcText(found.stoppedAt) +
+                  " on (the satellite has decayed): nothing is moved");
   if (found.alwaysUp)
     station::fail(options_.satellite + " stays above the horizon for the next hour: there is no pass to follow");
   station::fail(options_.satellite + " does not rise within the next hour: nothing is moved");
