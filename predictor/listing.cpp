@@ -56,6 +56,16 @@ std::string utcText(orbit::Instant t) {
                  static_cast<int>(c.second + 0.5));
 }
 
+// The decay rate as the two-line form writes it, a sign and eight decimals without the 0 (" .00001234",
+// "-.00001234"): every digit the form carries, in ten characters. Rates of 1 and more (which no real orbit has)
+// are written in exponent form.
+std::string decayRateText(double rate) {
+  const auto hundredMillionths = std::llround(std::abs(rate) * 1e8);
+  if (hundredMillionths >= 100000000)
+    return printed("%10.3E", rate);
+  return printed("%c.%08lld", rate < 0.0 && hundredMillionths > 0 ? '-' : ' ', hundredMillionths);
+}
+
 } // namespace
 
 orbit::CalendarTime TimeBase::calendar(orbit::Instant t) const {
@@ -176,7 +186,7 @@ std::string formatBulletin(const std::vector<BulletinEntry>& entries, std::strin
     line("Arg of perigee:", printed("%8.4f", e.argumentOfPerigeeDeg));
     line("Mean anomaly:", printed("%8.4f", e.meanAnomalyDeg));
     line("Mean motion:", printed("%11.8f", e.meanMotion));
-    line("Decay rate:", printed("%10.3E", e.meanMotionDot));
+    line("Decay rate:", decayRateText(e.meanMotionDot));
     line("Epoch rev:", std::to_string(e.revolutionNumber % 100000));
     out += lineEnd;
   }
