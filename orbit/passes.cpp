@@ -190,7 +190,7 @@ PassSearchResult findPasses(const Propagator& satellite, const Observer& site, I
     result.stopStatus = satellite.at(*stop).status;
   }
   if (samples.empty()) {
-    result.neverUp = !result.decayed;
+    result.neverUp = false; // samples are missing only where the propagator stopped
     return result;
   }
 
@@ -308,7 +308,7 @@ PassSearchResult findPasses(const Propagator& satellite, const Observer& site, I
   }
   if (rise)
     finishPass(*rise, fine.size() - 1, *rise == 0, true);
-  result.neverUp = !seenUp && !result.alwaysUp && result.passes.empty();
+  result.neverUp = !seenUp && !result.alwaysUp && result.passes.empty() && !result.decayed;
   return result;
 }
 

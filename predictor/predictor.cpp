@@ -95,6 +95,25 @@ std::filesystem::file_time_type modified(const std::string& path, bool& exists) 
   return time;
 }
 
+// Why the propagator stopped, in words.
+std::string stopReason(orbit::PropagationStatus status) {
+  switch (status) {
+  case orbit::PropagationStatus::meanEccentricity:
+    return "mean eccentricity out of range";
+  case orbit::PropagationStatus::meanMotion:
+    return "mean motion below zero";
+  case orbit::PropagationStatus::perturbedEccentricity:
+    return "perturbed eccentricity out of range";
+  case orbit::PropagationStatus::semiLatusRectum:
+    return "semi-latus rectum below zero";
+  case orbit::PropagationStatus::decayed:
+    return "decayed";
+  case orbit::PropagationStatus::ok:
+    break;
+  }
+  return "propagation error " + std::to_string(static_cast<int>(status));
+}
+
 } // namespace
 
 const char* const predictorUsage =
@@ -374,12 +393,12 @@ void Predictor::predictPasses() {
     else if (found.neverUp)
       warn(who + " never rises above the horizon in the window: no pass listed");
     if (found.decayed) {
-      const bool decay = found.stopStatus == orbit::PropagationStatus::decayed;
-      warn("warning: " + who +
-           (decay ? " decays"
-                  : " leaves the reach of its elements (propagation error " +
-                        std::to_string(static_cast<int>(found.stopStatus)) + ")") +
-           " at " + base.text(found.stoppedAt) + ": passes listed up to then");
+      const std::string listed = found.stoppedAt <= start_ ? ": no pass listed" : ": passes listed up to then";
+      if (found.stopStatus == orbit::PropagationStatus::decayed)
+        warn("warning: " + who + " decays at " + base.text(found.stoppedAt) + listed);
+      else
+        warn("warning: " + who + ": its elements give no orbit from " + base.text(found.stoppedAt) + " on (" +
+             stopReason(found.stopStatus) + ")" + listed);
     }
     for (const orbit::Pass& pass : found.passes)
       passes_.push_back(ListedPass{s.name, s.elements.catalogNumber, pass});

@@ -36,6 +36,11 @@ const std::string geostationary = "GEO\n"
                                   "1 90014U 26001D   26354.50000000  .00000000  00000-0  00000-0 0  9998\n"
                                   "2 90014   0.0500  90.0000 0002000   0.0000 150.0000  1.00273000 10002";
 
+// So low and with so much drag that its elements stop giving an orbit at 14:29 UTC, in the window.
+const std::string decaying = "DOWN\r\n"
+                             "1 90015U 26001E   26355.33333333  .01000000  00000-0  50000-1 0  9996\r\n"
+                             "2 90015  51.6000 100.0000 0005000  60.0000 300.0000 16.20000000  1004\r\n";
+
 // The window's start: 10:00 in Berlin (09:00 UTC), the clock standing still.
 constexpr const char* localStart = "2026-12-21 10:00:00";
 const orbit::Instant windowStart = orbit::instantFromCalendar(2026, 12, 21, 9, 0, 0.0);
@@ -207,8 +212,9 @@ TEST(PredictorSked, WarningsLeaveTheOtherSatellitesPredicted) {
                                    "satellite = 90011 SAT1\r\n"
                                    "satellite = 90012 ISS\r\n"
                                    "satellite = 90014 GEO\r\n"
-                                   "satellite = 12345 GONE\r\n");
-  station.write("K.TXT", badSum + issLike + geostationary);
+                                   "satellite = 12345 GONE\r\n"
+                                   "satellite = 90015 DOWN\r\n");
+  station.write("K.TXT", badSum + issLike + geostationary + "\r\n" + decaying);
   const ProcessResult sked = run(station, "sked");
   ASSERT_EQ(sked.exitStatus, 0) << sked.errorOutput;
   const std::string& e = sked.errorOutput;
@@ -224,12 +230,15 @@ TEST(PredictorSked, WarningsLeaveTheOtherSatellitesPredicted) {
   EXPECT_NE(e.find("sked: GEO (90014) never rises above the horizon in the window: no pass listed\n"),
             std::string::npos)
       << e;
+  EXPECT_NE(e.find("sked: warning: DOWN (90015): its elements give no orbit from 21 Dec 26 15:2"), std::string::npos)
+      << e;
+  EXPECT_NE(e.find(" on (mean eccentricity out of range): passes listed up to then\n"), std::string::npos) << e;
   const std::vector<std::string> listing = linesOf(station.read("SCHEDULE.DMP"));
   ASSERT_GT(listing.size(), 9u);
   EXPECT_NE(listing[5].find("WARNING:    elements older than 0.5 days: ISS 0.9 days; GEO 0.9 days"), std::string::npos)
       << listing[5];
-  for (std::size_t i = 8; i + 1 < listing.size(); ++i)
-    EXPECT_TRUE(listing[i].starts_with("ISS    90012")) << listing[i];
+  for (std::size_t i = 8; i < listing.size(); ++i)
+    EXPECT_TRUE(listing[i].starts_with("ISS    90012") || listing[i].starts_with("DOWN   90015")) << listing[i];
 }
 
 TEST(PredictorSked, WrongInputStopsWithItsPlaceAndWritesNothing) {
