@@ -4,8 +4,8 @@ include(GNUInstallDirs)
 # The documentation goes where Debian keeps a package's: /usr/share/doc/<package>.
 set(station_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/satellite-station)
 
-install(TARGETS zav drim teb nux tnc-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES docs/man/zav.1 docs/man/drim.1 docs/man/teb.1 docs/man/nux.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS zav drim teb nux sked tnc-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/man/zav.1 docs/man/drim.1 docs/man/teb.1 docs/man/nux.1 docs/man/sked.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES docs/man/station.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(DIRECTORY examples/station DESTINATION ${station_docdir}/examples USE_SOURCE_PERMISSIONS
         PATTERN ".gitattributes" EXCLUDE)
