@@ -116,8 +116,8 @@ std::string formatListing(const ListingFacts& facts, const std::vector<ListedPas
   std::string files;
   for (const std::string& f : facts.elementFiles)
     files += (files.empty() ? "" : "  ") + f;
-  header.push_back("Elements:   " + files + "   " + std::to_string(facts.setCount) + " sets for " +
-                   std::to_string(facts.satelliteCount) + " satellites");
+  header.push_back("Elements:   " + files + "   " + std::to_string(facts.setCount) + " sets read   " +
+                   std::to_string(facts.satelliteCount) + " satellites predicted");
   header.push_back("Oldest:     epoch " + utcText(facts.oldestEpoch) + " of " + facts.oldestName);
   if (facts.tooOld.empty()) {
     header.push_back("Age:        every set within the age limit of " + shortNumber(facts.ageLimit) + " days");

@@ -48,7 +48,7 @@ struct ListingFacts {
   double minimumElevation = 0.0;
   double horizon = 0.0;
   std::vector<std::string> elementFiles;
-  int setCount = 0;       // element sets used
+  int setCount = 0;       // element sets read
   int satelliteCount = 0; // satellites predicted
   orbit::Instant oldestEpoch;
   std::string oldestName;

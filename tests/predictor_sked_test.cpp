@@ -330,6 +330,63 @@ TEST(PredictorSked, OptionsOverrideTheSettingsFile) {
   EXPECT_FALSE(station.exists("AOS.DMP"));
 }
 
+// The kit's UPDATE.BAT with the programs on PATH: sked makes the listing and the bulletin from the kit's element
+// file, drim the pass file, teb updates the orbit file; run again, it predicts only after the elements change.
+TEST(PredictorSked, TheKitsUpdateGoesFromElementsToThePassFile) {
+  StationDirectory station;
+  const std::filesystem::path kit =
+      std::filesystem::path(__FILE__).parent_path().parent_path() / "examples" / "station";
+  for (const auto& entry : std::filesystem::directory_iterator(kit))
+    if (entry.path().filename().string().front() != '.' && entry.path().filename() != "SCHEDULE.DMP")
+      std::filesystem::copy(entry.path(), station.path() / entry.path().filename());
+  const std::string orbitBefore = station.read("IT.ORB");
+  const char* path = std::getenv("PATH");
+  auto update = [&]() {
+    ProcessOptions options;
+    options.directory = station.path();
+    options.arguments = {"START"};
+    // libfaketime would show the files' times as the fake clock's (NO_FAKE_STAT keeps them real).
+    options.environment = {{"TZ", "UTC"},
+                           {"NO_FAKE_STAT", "1"},
+                           {"PATH", std::string(STATION_BIN_DIR) + ":" + (path ? path : "/usr/bin:/bin")}};
+    options.fakeStart = "2026-12-18 10:00:00";
+    options.freezeClock = true;
+    options.deadline = std::chrono::seconds(60);
+    ProcessResult result = test::runProcess(station.file("UPDATE.BAT"), options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitStatus, 0) << result.errorOutput;
+    return result;
+  };
+
+  const ProcessResult first = update();
+  EXPECT_NE(first.output.find("passes of 2 satellites from 18 Dec 26 10:00:00 to 25 Dec 26 10:00:00"),
+            std::string::npos)
+      << first.output << first.errorOutput;
+  const std::string listing = station.read("SCHEDULE.DMP");
+  EXPECT_TRUE(listing.starts_with("ITPASS"));
+  const std::vector<std::string> passFile = linesOf(station.read("AOS.DMP"));
+  ASSERT_GT(passFile.size(), 20u);
+  for (const std::string& line : passFile)
+    EXPECT_TRUE(line.starts_with("SAT1,") || line.starts_with("SAT2,")) << line;
+  const std::string bulletin = station.read("KEPS.TXT");
+  EXPECT_TRUE(bulletin.starts_with("Keplerian elements written by sked")) << bulletin;
+  EXPECT_NE(bulletin.find("Satellite: SAT4\r\n"), std::string::npos); // every satellite of the element file
+  const std::string orbit = station.read("IT.ORB");
+  const double mjd2026 = 40587.0 + orbit::instantFromCalendar(2026, 1, 1, 0, 0, 0.0).unixSeconds / 86400.0 - 1.0;
+  EXPECT_NEAR(test::doubleAt(orbit, test::recordStartAt(1) + 61), mjd2026 + 350.51234567, 1e-9);
+  EXPECT_NEAR(test::doubleAt(orbit, test::recordStartAt(2) + 61), mjd2026 + 351.25, 1e-9);
+  test::expectOnlyElementFieldsChanged(orbitBefore, orbit, {1, 2});
+
+  const ProcessResult again = update();
+  EXPECT_NE(again.output.find("not predicted again"), std::string::npos) << again.output;
+  EXPECT_EQ(station.read("SCHEDULE.DMP"), listing);
+
+  const auto listed = std::filesystem::last_write_time(station.file("SCHEDULE.DMP"));
+  std::filesystem::last_write_time(station.file("ELEMENTS.TXT"), listed + std::chrono::seconds(1));
+  const ProcessResult fresh = update();
+  EXPECT_NE(fresh.output.find("passes of 2 satellites"), std::string::npos) << fresh.output;
+}
+
 TEST(PredictorSked, HelpAndVersion) {
   StationDirectory station;
   const ProcessResult help = run(station, "sked", {"--help"});

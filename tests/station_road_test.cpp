@@ -202,23 +202,24 @@ TEST(StationRoadTest, PassNotHeardThenCtrlCEndsTheLoop) {
 TEST(StationRoadTest, MissingPartsStopTheLoopWithAMessage) {
   struct Case {
     std::string name;
-    std::string missing;      // a file of the kit taken away
+    std::vector<std::string> missing; // files of the kit taken away
     std::string com1;         // the TNC's device
     std::string expectedText; // in the message
   };
   const std::vector<Case> cases = {
-      {"no listing", "SCHEDULE.DMP", "", "there is no listing SCHEDULE.DMP"},
-      {"no satellite batch file", "SAT1.BAT", "", "there is no batch file SAT1.BAT"},
-      {"no TNC device", "", "/dev/no-such-tnc", "the TNC's serial device /dev/no-such-tnc (COM1) is missing"},
-      {"no guard settings", "NUX.CFG", "", "NUX.CFG is missing"},
+      // Without STATION.CFG the station cannot predict a listing of its own either.
+      {"no listing", {"SCHEDULE.DMP", "STATION.CFG"}, "", "there is no listing SCHEDULE.DMP"},
+      {"no satellite batch file", {"SAT1.BAT"}, "", "there is no batch file SAT1.BAT"},
+      {"no TNC device", {}, "/dev/no-such-tnc", "the TNC's serial device /dev/no-such-tnc (COM1) is missing"},
+      {"no guard settings", {"NUX.CFG"}, "", "NUX.CFG is missing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KitStation kit;
     const StationDirectory& station = kit.directory();
     station.write("SCHEDULE.DMP", passesFrom("10:30:00"));
-    if (!c.missing.empty()) {
-      fs::remove(station.file(c.missing));
+    for (const std::string& missing : c.missing) {
+      fs::remove(station.file(missing));
     }
     TncSimulator tnc({});
     ProcessOptions options;
