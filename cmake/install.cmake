@@ -20,7 +20,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Programs that run an amateur-radio satell
 set(CPACK_PACKAGE_DESCRIPTION
     "zav counts down to the next pass and hands it over to the station's batch files, drim turns a pass "
     "listing into its pass file, teb writes fresh Keplerian elements into the tracking program's orbit file, "
-    "and nux guards a pass through a packet-radio TNC on a serial port.")
+    "nux guards a pass through a packet-radio TNC on a serial port, and sked predicts the passes from current "
+    "element sets.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -160,34 +160,65 @@ std::string formatListing(const ListingFacts& facts, const std::vector<ListedPas
   return listing;
 }
 
+namespace {
+
+struct BulletinLine {
+  std::string_view label;
+  std::size_t width; // the piece teb reads the value from, ending in column 26
+};
+constexpr std::array<BulletinLine, 11> bulletinLines = {{{"Catalog number:", 6},
+                                                         {"Epoch time:", 14},
+                                                         {"Element set:", 10},
+                                                         {"Inclination:", 8},
+                                                         {"RA of node:", 8},
+                                                         {"Eccentricity:", 9},
+                                                         {"Arg of perigee:", 8},
+                                                         {"Mean anomaly:", 8},
+                                                         {"Mean motion:", 11},
+                                                         {"Decay rate:", 10},
+                                                         {"Epoch rev:", 5}}};
+
+std::array<std::string, 11> bulletinValues(const orbit::ElementSet& e) {
+  // The epoch as YYDDD.FFFFFFFF, rounded to the last digit with the carry into the day.
+  const auto hundredMillionths = std::llround(e.epochDay * 1e8);
+  return {std::to_string(e.catalogNumber),
+          printed("%02d%03lld.%08lld", e.epochYear % 100, hundredMillionths / 100000000, hundredMillionths % 100000000),
+          std::to_string(e.elementSetNumber),
+          printed("%8.4f", e.inclinationDeg),
+          printed("%8.4f", e.raanDeg),
+          printed("%9.7f", e.eccentricity),
+          printed("%8.4f", e.argumentOfPerigeeDeg),
+          printed("%8.4f", e.meanAnomalyDeg),
+          printed("%11.8f", e.meanMotion),
+          decayRateText(e.meanMotionDot),
+          std::to_string(e.revolutionNumber % 100000)};
+}
+
+} // namespace
+
+bool fitsBulletin(const orbit::ElementSet& elements) {
+  const std::array<std::string, 11> values = bulletinValues(elements);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (values[i].size() > bulletinLines[i].width)
+      return false;
+  return elements.epochDay >= 0.0 && elements.epochDay < 999.0;
+}
+
 std::string formatBulletin(const std::vector<BulletinEntry>& entries, std::string_view heading) {
   std::string out;
   out += heading;
   out += lineEnd;
   out += lineEnd;
   for (const BulletinEntry& entry : entries) {
-    const orbit::ElementSet& e = entry.elements;
-    // The epoch as YYDDD.FFFFFFFF, rounded to the last digit with the carry into the day.
-    const auto hundredMillionths = static_cast<long long>(std::llround(e.epochDay * 1e8));
-    const long long day = hundredMillionths / 100000000;
-    const long long fraction = hundredMillionths % 100000000;
-    auto line = [&out](std::string_view label, const std::string& value) {
-      out += padded(std::string(label), 26 - value.size()) + value;
-      out += lineEnd;
-    };
+    if (!fitsBulletin(entry.elements))
+      continue;
     out += "Satellite: " + entry.name;
     out += lineEnd;
-    line("Catalog number:", std::to_string(e.catalogNumber));
-    line("Epoch time:", printed("%02d%03lld.%08lld", e.epochYear % 100, day, fraction));
-    line("Element set:", std::to_string(e.elementSetNumber));
-    line("Inclination:", printed("%8.4f", e.inclinationDeg));
-    line("RA of node:", printed("%8.4f", e.raanDeg));
-    line("Eccentricity:", printed("%9.7f", e.eccentricity));
-    line("Arg of perigee:", printed("%8.4f", e.argumentOfPerigeeDeg));
-    line("Mean anomaly:", printed("%8.4f", e.meanAnomalyDeg));
-    line("Mean motion:", printed("%11.8f", e.meanMotion));
-    line("Decay rate:", decayRateText(e.meanMotionDot));
-    line("Epoch rev:", std::to_string(e.revolutionNumber % 100000));
+    const std::array<std::string, 11> values = bulletinValues(entry.elements);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      out += padded(std::string(bulletinLines[i].label), 26 - values[i].size()) + values[i];
+      out += lineEnd;
+    }
     out += lineEnd;
   }
   return out;

@@ -72,6 +72,9 @@ struct BulletinEntry {
 // ending in column 26 (catalogue number, epoch as YYDDD.FFFFFFFF, element set number, inclination, right
 // ascension of the node, eccentricity, argument of perigee, mean anomaly, mean motion, decay rate, epoch
 // revolution). Angles in degrees, the decay rate being the first derivative of the mean motion over two.
+// A set whose values do not all fit their pieces (absurd values from a CSV file) is left out.
 std::string formatBulletin(const std::vector<BulletinEntry>& entries, std::string_view heading);
+// Whether every value of the set fits its piece of the bulletin.
+bool fitsBulletin(const orbit::ElementSet& elements);
 
 } // namespace station

@@ -435,9 +435,9 @@ void Predictor::writeListing() {
   if (options_.bulletin) {
     std::vector<BulletinEntry> entries;
     for (const Satellite& s : everySatellite_) {
-      if (s.elements.catalogNumber > 999999) {
-        warn("warning: the catalogue number of " + named(s.name, s.elements.catalogNumber) +
-             " has more than six digits: left out of the bulletin");
+      if (!fitsBulletin(s.elements)) {
+        warn("warning: the elements of " + named(s.name, s.elements.catalogNumber) +
+             " do not fit the bulletin's columns (a catalogue number of more than six digits?): left out of it");
         continue;
       }
       entries.push_back({s.name, s.elements});

@@ -175,6 +175,13 @@ TEST(Bulletin, EveryValueEndsInColumn26) {
     EXPECT_EQ(line.substr(26 - std::strlen(values[i])), values[i]);
     EXPECT_EQ(line[25 - std::strlen(values[i])], ' ');
   }
+  // A set whose values cannot keep to the columns (a seven-digit catalogue number) is left out.
+  orbit::ElementSet wide = e;
+  wide.catalogNumber = 1234567;
+  EXPECT_FALSE(station::fitsBulletin(wide));
+  const std::string both = station::formatBulletin({{"WIDE", wide}, {"AO-91", e}}, "Elements");
+  EXPECT_EQ(both.find("WIDE"), std::string::npos);
+  EXPECT_NE(both.find("Satellite: AO-91"), std::string::npos);
 }
 
 } // namespace
