@@ -45,19 +45,20 @@ const std::string decaying = "DOWN\r\n"
 constexpr const char* localStart = "2026-12-21 10:00:00";
 const orbit::Instant windowStart = orbit::instantFromCalendar(2026, 12, 21, 9, 0, 0.0);
 
+// Runs one of the programs in the station under the clock of the window's start (or the real one when
+// `fakeClock` is false: for runs that never look at it).
 ProcessResult run(const StationDirectory& station, const std::string& program, std::vector<std::string> arguments = {},
-                  const char* zone = "Europe/Berlin") {
+                  bool fakeClock = true) {
   ProcessOptions options;
   options.directory = station.path();
   options.arguments = std::move(arguments);
-  options.environment = {{"TZ", zone}};
-  options.fakeStart = localStart;
-  options.freezeClock = true;
+  options.environment = {{"TZ", "Europe/Berlin"}};
+  if (fakeClock) {
+    options.fakeStart = localStart;
+    options.freezeClock = true;
+  }
   options.deadline = std::chrono::seconds(60);
-  ProcessResult result =
-      test::runProcess(program == "sked" || program == "drim" || program == "teb" ? test::programPath(program)
-                                                                                  : std::filesystem::path(program),
-                       options);
+  ProcessResult result = test::runProcess(test::programPath(program), options);
   EXPECT_FALSE(result.timedOut);
   return result;
 }
@@ -300,7 +301,7 @@ TEST(PredictorSked, WrongInputStopsWithItsPlaceAndWritesNothing) {
     station.write("STATION.CFG", c.settings);
     station.write("E.TXT", issLike);
     station.write("SCHEDULE.DMP", "the old listing\r\n");
-    const ProcessResult sked = run(station, "sked", c.arguments);
+    const ProcessResult sked = run(station, "sked", c.arguments, false);
     EXPECT_EQ(sked.exitStatus, 2);
     EXPECT_NE(sked.errorOutput.find(c.message), std::string::npos) << sked.errorOutput;
     EXPECT_EQ(station.read("SCHEDULE.DMP"), "the old listing\r\n");
@@ -393,10 +394,10 @@ TEST(PredictorSked, TheKitsUpdateGoesFromElementsToThePassFile) {
 
 TEST(PredictorSked, HelpAndVersion) {
   StationDirectory station;
-  const ProcessResult help = run(station, "sked", {"--help"});
+  const ProcessResult help = run(station, "sked", {"--help"}, false);
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_TRUE(help.output.starts_with("Usage: sked [OPTION]...")) << help.output;
-  const ProcessResult version = run(station, "sked", {"--version"});
+  const ProcessResult version = run(station, "sked", {"--version"}, false);
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.output, "sked 1.16\n");
 }
