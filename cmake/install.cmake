@@ -1,12 +1,38 @@
 # Installation and the Debian package: the four programs and the simulated TNC, their manual pages, and the
 # station kit as an example to copy. `cmake --install build` and `cpack --config build/CPackConfig.cmake`.
+# Laid out as Debian wants it: manual pages and the changelog compressed, the copyright file in the doc
+# directory, binaries stripped.
 include(GNUInstallDirs)
 # The documentation goes where Debian keeps a package's: /usr/share/doc/<package>.
 set(station_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/satellite-station)
 
 install(TARGETS zav drim teb nux sked tnc-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES docs/man/zav.1 docs/man/drim.1 docs/man/teb.1 docs/man/nux.1 docs/man/sked.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES docs/man/station.5 DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+
+# gzip -9n: the same bytes from every build (no name, no time stamp in the header).
+set(station_compressed ${CMAKE_BINARY_DIR}/compressed)
+set(station_compressed_files)
+foreach(source docs/man/zav.1 docs/man/drim.1 docs/man/teb.1 docs/man/nux.1 docs/man/sked.1 docs/man/tnc-sim.1
+               docs/man/station.5 docs/changelog)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(
+    OUTPUT ${station_compressed}/${name}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${station_compressed}
+    COMMAND sh -c "gzip -9n -c '${PROJECT_SOURCE_DIR}/${source}' > '${station_compressed}/${name}.gz'"
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    VERBATIM)
+  list(APPEND station_compressed_files ${station_compressed}/${name}.gz)
+endforeach()
+add_custom_target(station_compressed_docs ALL DEPENDS ${station_compressed_files})
+install(FILES ${station_compressed}/zav.1.gz ${station_compressed}/drim.1.gz ${station_compressed}/teb.1.gz
+              ${station_compressed}/nux.1.gz ${station_compressed}/sked.1.gz ${station_compressed}/tnc-sim.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${station_compressed}/station.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
+install(FILES docs/copyright ${station_compressed}/changelog.gz DESTINATION ${station_docdir})
+
+# The service: STATION.BAT in the detached tmux session "station" (system and user units).
+install(PROGRAMS service/station-service DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/satellite-station)
+install(FILES service/satellite-station.service DESTINATION lib/systemd/system)
+install(FILES service/satellite-station.user.service DESTINATION lib/systemd/user RENAME satellite-station.service)
 install(DIRECTORY examples/station DESTINATION ${station_docdir}/examples USE_SOURCE_PERMISSIONS
         PATTERN ".gitattributes" EXCLUDE)
 install(PROGRAMS scripts/make-listing scripts/make-orbit-file DESTINATION ${station_docdir}/examples)
@@ -15,16 +41,20 @@ install(FILES README.md DESTINATION ${station_docdir})
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME satellite-station)
 set(CPACK_PACKAGE_VENDOR "Satellite station developers")
-set(CPACK_PACKAGE_CONTACT "Satellite station developers <station@localhost>")
+set(CPACK_PACKAGE_CONTACT "Satellite station developers <station@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Programs that run an amateur-radio satellite station unattended")
+# One description line a list item: Debian wants them under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "zav counts down to the next pass and hands it over to the station's batch files, drim turns a pass "
-    "listing into its pass file, teb writes fresh Keplerian elements into the tracking program's orbit file, "
-    "nux guards a pass through a packet-radio TNC on a serial port, and sked predicts the passes from current "
-    "element sets.")
-string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+    "zav counts down to the next pass and hands it over to the station's batch"
+    "files, drim turns a pass listing into its pass file, teb writes fresh"
+    "Keplerian elements into the tracking program's orbit file, nux guards a"
+    "pass through a packet-radio TNC on a serial port, and sked predicts the"
+    "passes from current element sets.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tmux")
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "common/environment.h"
@@ -37,13 +38,14 @@ std::string Console::pollKey() {
   return keyboard_.pollKey();
 }
 
-std::string Console::waitForAnyKey() {
+std::string Console::waitForAnyKey(std::optional<std::chrono::milliseconds> limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds{0});
   for (;;) {
     std::string key = pollKey();
     if (!key.empty()) {
       return key;
     }
-    if (keyboard_.inputEnded()) {
+    if (keyboard_.inputEnded() || (limit && std::chrono::steady_clock::now() >= deadline)) {
       return std::string(inputEndedKey);
     }
     keyboard_.waitForKeyOrTimeout(longestIdle);
@@ -72,6 +74,20 @@ SystemConsole openSystemConsole() {
   parts.keyboard = std::move(keyboard);
   parts.speaker = std::make_unique<SystemSpeaker>(openToneOutput(environmentValue("SPEAKER")));
   return parts;
+}
+
+std::optional<std::chrono::milliseconds> unattendedKeyWait() {
+  if (environmentValue("STATION_UNATTENDED") != "1") {
+    return std::nullopt;
+  }
+  long seconds = 60;
+  const std::string setting = environmentValue("STATION_UNATTENDED_WAIT");
+  char* end = nullptr;
+  const long given = std::strtol(setting.c_str(), &end, 10);
+  if (!setting.empty() && *end == '\0' && given >= 0 && given <= 24 * 3600) {
+    seconds = given;
+  }
+  return std::chrono::seconds{seconds};
 }
 
 } // namespace station

@@ -2,7 +2,9 @@
 // The console a program draws and reads keys through: the screen model, and behind small interfaces the
 // display that mirrors it, the keyboard and the speaker. Programs get fakes of the three in unit tests.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -59,8 +61,9 @@ public:
 
   // The program hands over the processor at these moments, so the display is brought up to date first.
   std::string pollKey();
-  // Polls until a key comes; returns a key no command uses once standard input has ended.
-  std::string waitForAnyKey();
+  // Polls until a key comes; returns a key no command uses once standard input has ended or `limit` has
+  // passed without a key.
+  std::string waitForAnyKey(std::optional<std::chrono::milliseconds> limit = std::nullopt);
   // Gives up the processor until a key is waiting or `milliseconds` (at most 20) have passed.
   void idle(int milliseconds);
   void playTone(double frequency, double duration) { speaker_.playTone(frequency, duration); }
@@ -74,6 +77,11 @@ private:
   Keyboard& keyboard_;
   Speaker& speaker_;
 };
+
+// How long the key waits of a station that nobody attends may last: STATION_UNATTENDED=1 in the environment
+// (the kit's service sets it) limits them to STATION_UNATTENDED_WAIT seconds, 60 when that is unset or no
+// whole number; otherwise there is no limit.
+std::optional<std::chrono::milliseconds> unattendedKeyWait();
 
 // The console of a real run: the terminal when standard output is one, plain output otherwise; keys from the
 // terminal in raw mode or bytes from standard input; tones where SPEAKER says.

@@ -45,8 +45,8 @@ std::string errorStopLine(const Failure& failure, std::string_view moduleName) {
   return line;
 }
 
-void errorStop(const Failure& failure, std::string_view moduleName, Console& console, Channels& channels,
-               bool attended) {
+void errorStop(const Failure& failure, std::string_view moduleName, Console& console, Channels& channels, bool attended,
+               std::optional<std::chrono::milliseconds> keyWaitLimit) {
   ConsoleModel& screen = console.screen();
   screen.printText("", true); // the message starts a row of its own
   screen.printText(errorStopLine(failure, moduleName), true);
@@ -64,7 +64,7 @@ void errorStop(const Failure& failure, std::string_view moduleName, Console& con
   console.present();
   pauseBriefly();
   console.keyboard().discardTypeAhead();
-  console.waitForAnyKey();
+  console.waitForAnyKey(keyWaitLimit);
   screen.printText("", true);
   console.present();
 }

@@ -216,6 +216,28 @@ struct Channels::Channel {
 
 namespace {
 
+// The file a path names once its symbolic links are followed (also one whose target does not exist yet), so
+// that output replaces the link's target and the link stays. Only the last part of the path is followed: the
+// directories above it are the system's to resolve.
+std::string linkTarget(std::string path) {
+  for (int links = 0;; ++links) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      return path;
+    }
+    if (links == 40) {
+      failWith(ELOOP);
+    }
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      failWith(errno);
+    }
+    target.resize(static_cast<std::size_t>(length));
+    path = target.starts_with('/') ? target : directoryOf(path) + "/" + target;
+  }
+}
+
 // A side file next to `target`, with the target's permission bits when it exists (else the usual ones).
 FileDescriptor openSideFile(const std::string& target, std::string& sideFile) {
   struct stat old {};
@@ -326,8 +348,8 @@ void Channels::openTextFile(std::string_view dosPath, int channel, FileMode mode
     opened->input = std::make_unique<TextInput>(readWhole(path));
     break;
   case FileMode::Output:
-    opened->target = path;
-    opened->file = openSideFile(path, opened->sideFile);
+    opened->target = linkTarget(path);
+    opened->file = openSideFile(opened->target, opened->sideFile);
     break;
   case FileMode::Append:
     opened->file = openForAppend(path);

@@ -63,7 +63,7 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
   }
   const bool attended = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
   auto stop = [&](const Failure& failure) {
-    errorStop(failure, info.moduleName, platform->console(), platform->channels(), attended);
+    errorStop(failure, info.moduleName, platform->console(), platform->channels(), attended, unattendedKeyWait());
   };
   try {
     try {

@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iostream>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vector>
 
+#include "common/exclusive_hold.h"
 #include "common/failure.h"
 
 namespace station {
@@ -378,7 +380,10 @@ public:
     tcdrain(fd_);
     int lines = TIOCM_DTR | TIOCM_RTS;
     ioctl(fd_, TIOCMBIC, &lines);
-    tcflush(fd_, TCIOFLUSH);
+    // Only input is discarded: what was sent stays queued, as a pseudo-terminal (a software TNC) still holds it
+    // for its reader after the drain has returned.
+    tcflush(fd_, TCIFLUSH);
+    ioctl(fd_, TIOCNXCL); // a pseudo-terminal held open by its TNC program would keep the exclusive mode
     ::close(fd_);
     fd_ = -1;
     pending_.clear();
@@ -508,10 +513,23 @@ termios serialLineMode(const PortSettings& settings, termios mode) {
 
 std::unique_ptr<SerialPort> SystemSerialDevices::open(const PortSettings& settings) {
   std::string path = serialDevicePath(settings.port);
+  const std::string portName = settings.port == PortName::Com1 ? "COM1" : "COM2";
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EBUSY) {
+    std::cerr << program_invocation_short_name << ": the port " << portName << " (" << path
+              << ") is held exclusively by another program." << std::endl;
+  }
   if (fd < 0) {
     fail(message::deviceUnavailable);
   }
+  // One program at a time on the port: two guards (or a terminal program) would each get part of the answers.
+  if (!takeExclusiveLock(fd)) {
+    std::cerr << program_invocation_short_name << ": the port " << portName << " (" << path << ") is in use by "
+              << lockHolder(fd) << "." << std::endl;
+    ::close(fd);
+    fail(message::deviceUnavailable);
+  }
+  ioctl(fd, TIOCEXCL);
   termios mode{};
   if (tcgetattr(fd, &mode) != 0) {
     ::close(fd);

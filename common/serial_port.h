@@ -22,8 +22,8 @@ public:
   // The oldest waiting character; waits for one when none is waiting. More than 1024 waiting is
   // "Communication-buffer overflow", a parity or framing error or a break "Device I/O error".
   virtual unsigned char receiveCharacter() = 0;
-  // Waits until every queued character has been sent, drops DTR and RTS, discards what is still waiting and
-  // releases the port. A second close does nothing.
+  // Waits until every queued character has been sent, drops DTR and RTS, discards what is still waiting to be
+  // read (never what was sent) and releases the port. A second close does nothing.
   virtual void close() = 0;
 };
 

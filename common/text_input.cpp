@@ -1,5 +1,6 @@
 // Comma-separated items and whole lines, read the way the station's files were always read: a 1Ah byte ends
-// the data, NUL bytes are dropped, a line ends at a carriage return with one optional line feed after it.
+// the data, NUL bytes are dropped, a line ends at a carriage return with one optional line feed after it, or at
+// a line feed alone (the line end of a file saved by an editor on Linux).
 
 #include "common/text_input.h"
 
@@ -66,10 +67,18 @@ public:
     }
     if (peek() == ',') {
       ++position_;
-    } else if (peek() == carriageReturn) {
-      ++position_;
-      takeLineFeedAfterReturn();
+    } else if (peek() == carriageReturn || peek() == lineFeed) {
+      takeLineEnd(take());
     }
+  }
+  // Whether `c`, just taken, ends a line: a carriage return (with one line feed directly after it, the same
+  // line end) or a line feed alone.
+  bool takeLineEnd(char c) {
+    if (c == carriageReturn) {
+      takeLineFeedAfterReturn();
+      return true;
+    }
+    return c == lineFeed;
   }
   void requireMore() const {
     if (atEnd()) {
@@ -90,22 +99,16 @@ public:
   // An unquoted item up to a comma, a line end or the end of the data; a numeric item also ends at a blank.
   std::string plainItem(bool endsAtBlank) {
     std::string collected;
-    bool afterDroppedLineFeed = false;
     while (!atEnd()) {
       const char c = take();
-      if (c == ',') {
-        break;
-      }
-      if (c == carriageReturn && !afterDroppedLineFeed) {
-        takeLineFeedAfterReturn();
+      if (c == ',' || takeLineEnd(c)) {
         break;
       }
       if (c == ' ' && endsAtBlank) {
         takeSeparator();
         break;
       }
-      afterDroppedLineFeed = c == lineFeed;
-      if (c != lineFeed && c != '\0') {
+      if (c != '\0') {
         collected.push_back(c);
       }
     }
@@ -140,14 +143,11 @@ std::string TextInput::readWholeLine() {
   Reader reader(bytes_, position_);
   reader.requireMore();
   std::string line;
-  bool afterBareLineFeed = false;
   while (!reader.atEnd()) {
     const char c = reader.take();
-    if (c == carriageReturn && !afterBareLineFeed) {
-      reader.takeLineFeedAfterReturn();
+    if (reader.takeLineEnd(c)) {
       break;
     }
-    afterBareLineFeed = c == lineFeed;
     if (c != '\0') {
       line.push_back(c);
     }

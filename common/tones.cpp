@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -59,11 +62,11 @@ public:
   void stop(SteadyTime) override {}
 };
 
+// The file is made at the first tone, so a program that sounds nothing leaves an earlier recording alone (the
+// whole station shares one SPEAKER setting). A path that cannot be written is told once on standard error.
 class WavOutput final : public ToneOutput {
 public:
-  explicit WavOutput(const std::filesystem::path& path) : file_(path, std::ios::binary | std::ios::trunc) {
-    writeHeader();
-  }
+  explicit WavOutput(const std::filesystem::path& path) : path_(path) {}
   ~WavOutput() override { finishTone(); }
   WavOutput(const WavOutput&) = delete;
   WavOutput& operator=(const WavOutput&) = delete;
@@ -71,6 +74,14 @@ public:
   void play(double frequency, SteadyTime start, SteadyTime end) override {
     finishTone();
     if (!started_) {
+      file_.open(path_, std::ios::binary | std::ios::trunc);
+      if (!file_) {
+        const int error = errno;
+        std::cerr << program_invocation_short_name << ": SPEAKER=wav:" << path_.string()
+                  << ": the file cannot be written (" << std::strerror(error) << "); the tones are not kept."
+                  << std::endl;
+      }
+      writeHeader();
       origin_ = start;
       lastEnd_ = start;
       started_ = true;
@@ -150,6 +161,7 @@ private:
     file_.flush();
   }
 
+  std::filesystem::path path_;
   std::ofstream file_;
   bool started_ = false;
   SteadyTime origin_{};

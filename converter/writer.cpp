@@ -30,7 +30,7 @@ void Converter::showStaleScheduleScreen() {
   screen.printText("Please update the file and re-run this program...", true);
   screen.printText("", true);
   screen.printText("Press any key to continue...", true);
-  console_.waitForAnyKey();
+  console_.waitForAnyKey(unattendedKeyWait()); // a station that nobody attends goes on by itself
 }
 
 void Converter::writePassFile(const ConverterConfig& config) {

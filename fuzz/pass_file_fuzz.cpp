@@ -23,9 +23,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const PassRecord& record = passTable[index];
       const std::string line = formatPassLine(record);
       // Whatever a record holds, its line reads back as one record of five fields.
-      fuzz::require(std::count(line.begin(), line.end(), ',') == 4 &&
-                        line.find_first_of("\r\n\"") == std::string::npos && line.ends_with(" "),
+      fuzz::require(std::count(line.begin(), line.end(), ',') == 4 && line.find_first_of("\r\n") == std::string::npos &&
+                        line.ends_with(" "),
                     "a pass line holds every field");
+      // No field opens a quoted item: its first byte other than a blank is never a double quote.
+      std::size_t fieldStart = 0;
+      while (fieldStart <= line.size()) {
+        const std::size_t first = line.find_first_not_of(' ', fieldStart);
+        fuzz::require(first == std::string::npos || line[first] != '"', "no field opens a quoted item");
+        const std::size_t comma = line.find(',', fieldStart);
+        if (comma == std::string::npos) {
+          break;
+        }
+        fieldStart = comma + 1;
+      }
     }
   });
   return 0;

@@ -23,6 +23,7 @@ struct GuardConfig {
   float waitSeconds = 0;
   // Every call-sign line of the file, in file order: the table grows with the file.
   std::vector<std::string> expectedCalls;
+  bool operator==(const GuardConfig&) const = default;
 };
 
 struct GuardState {

@@ -1,5 +1,6 @@
 #include "orbit/sgp4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -24,17 +25,30 @@ constexpr double j2 = 0.001082616;
 constexpr double j3 = -0.00000253881;
 constexpr double j4 = -0.00000165597;
 constexpr double j3oj2 = j3 / j2;
-const double xke = 60.0 / std::sqrt(earthRadiusKm * earthRadiusKm * earthRadiusKm / mu); // sqrt(mu), per minute
-const double kmPerSecond = earthRadiusKm * xke / 60.0;                                   // velocity unit in km/s
+// sqrt(mu) in Earth radii and minutes, 60 / sqrt(earthRadiusKm^3 / mu), written out to the last bit so that it is
+// a constant.
+constexpr double xke = 0x1.309b5d0b2444cp-4;
+constexpr double kmPerSecond = earthRadiusKm * xke / 60.0; // the velocity unit
 
 constexpr double minutesPerDay = 1440.0;
 constexpr double degrees = pi / 180.0;
-// Below 1.5e-12 the factor 1 / (1 + cos i) of the long-period terms is held at this, for retrograde equatorial
-// orbits.
+// The long-period terms divide by 1 + cos i; for retrograde equatorial orbits, where that is below this, by this.
 constexpr double smallDivisor = 1.5e-12;
 
 // The Earth's rotation, radians per minute.
 constexpr double rptim = 4.37526908801129966e-3;
+
+// The resonance integrator's fixed step, minutes, and half its square.
+constexpr double resonanceStep = 720.0;
+constexpr double resonanceStep2 = 259200.0;
+// How far from epoch the integrator's steps are kept, each way.
+constexpr double keptResonanceDays = 45.0;
+
+// One step of the resonance integrator: Taylor's series to the second order in the step.
+template <typename State, typename Rates> State resonanceAdvance(const State& s, const Rates& r, double delt) {
+  return {s.atime + delt, s.xli + r.xldot * delt + r.xndt * resonanceStep2,
+          s.xni + r.xndt * delt + r.xnddt * resonanceStep2};
+}
 
 // Days from 1949 December 31, 00:00 UTC to an element set's epoch, from its year and day of the year. The value
 // passes through the Julian date, which a double holds to 40 microseconds, as in the revised report: the terms
@@ -437,11 +451,53 @@ void Propagator::initialiseDeepSpace(double epochDays, double xpidot) {
     deep_.xlamo = std::fmod(mo_ + nodeo_ + argpo_ - theta, twoPi);
     deep_.xfact = mdot_ + xpidot - rptim + deep_.dmdt + deep_.domdt + deep_.dnodt - no_;
   }
+
+  const int kept = static_cast<int>(keptResonanceDays * minutesPerDay / resonanceStep);
+  for (std::vector<ResonanceState>* steps : {&stepsAfter_, &stepsBefore_}) {
+    const double delt = steps == &stepsAfter_ ? resonanceStep : -resonanceStep;
+    steps->reserve(kept + 1);
+    steps->push_back({0.0, deep_.xlamo, no_});
+    for (int k = 0; k < kept; ++k)
+      steps->push_back(resonanceAdvance(steps->back(), resonanceRates(steps->back()), delt));
+  }
 }
 
-// The secular effects of the Sun and the Moon, and the resonance integrated from epoch in steps of 720 minutes
-// (DSPACE). Integrating from epoch on every call keeps propagate() free of state; the steps are the same as when
-// the integration goes on from an earlier call, so the numbers are too.
+// The rates of the resonant mean longitude and mean motion at one step of the integrator.
+Propagator::ResonanceRates Propagator::resonanceRates(const ResonanceState& s) const {
+  constexpr double fasx2 = 0.13130908, fasx4 = 2.8843198, fasx6 = 0.37448087;
+  constexpr double g22 = 5.7686396, g32 = 0.95240898, g44 = 1.8014998, g52 = 1.0508330, g54 = 4.4108898;
+  const double xli = s.xli;
+  ResonanceRates r;
+  if (deep_.resonance == DeepSpaceTerms::Resonance::synchronous) {
+    r.xndt = deep_.del1 * std::sin(xli - fasx2) + deep_.del2 * std::sin(2.0 * (xli - fasx4)) +
+             deep_.del3 * std::sin(3.0 * (xli - fasx6));
+    r.xldot = s.xni + deep_.xfact;
+    r.xnddt = deep_.del1 * std::cos(xli - fasx2) + 2.0 * deep_.del2 * std::cos(2.0 * (xli - fasx4)) +
+              3.0 * deep_.del3 * std::cos(3.0 * (xli - fasx6));
+    r.xnddt = r.xnddt * r.xldot;
+    return r;
+  }
+  const double xomi = argpo_ + argpdot_ * s.atime;
+  const double x2omi = xomi + xomi;
+  const double x2li = xli + xli;
+  r.xndt = deep_.d2201 * std::sin(x2omi + xli - g22) + deep_.d2211 * std::sin(xli - g22) +
+           deep_.d3210 * std::sin(xomi + xli - g32) + deep_.d3222 * std::sin(-xomi + xli - g32) +
+           deep_.d4410 * std::sin(x2omi + x2li - g44) + deep_.d4422 * std::sin(x2li - g44) +
+           deep_.d5220 * std::sin(xomi + xli - g52) + deep_.d5232 * std::sin(-xomi + xli - g52) +
+           deep_.d5421 * std::sin(xomi + x2li - g54) + deep_.d5433 * std::sin(-xomi + x2li - g54);
+  r.xldot = s.xni + deep_.xfact;
+  r.xnddt = deep_.d2201 * std::cos(x2omi + xli - g22) + deep_.d2211 * std::cos(xli - g22) +
+            deep_.d3210 * std::cos(xomi + xli - g32) + deep_.d3222 * std::cos(-xomi + xli - g32) +
+            deep_.d5220 * std::cos(xomi + xli - g52) + deep_.d5232 * std::cos(-xomi + xli - g52) +
+            2.0 * (deep_.d4410 * std::cos(x2omi + x2li - g44) + deep_.d4422 * std::cos(x2li - g44) +
+                   deep_.d5421 * std::cos(xomi + x2li - g54) + deep_.d5433 * std::cos(-xomi + x2li - g54));
+  r.xnddt = r.xnddt * r.xldot;
+  return r;
+}
+
+// The secular effects of the Sun and the Moon, and the resonance integrated from epoch in fixed steps of 720
+// minutes (DSPACE). The integration starts from the last kept step before t: the steps are the ones an
+// integration from epoch takes, so the numbers are too, and propagate() keeps no state between calls.
 void Propagator::deepSpaceSecular(double t, double& em, double& argpm, double& inclm, double& mm, double& nodem,
                                   double& nm) const {
   em += deep_.dedt * t;
@@ -449,53 +505,27 @@ void Propagator::deepSpaceSecular(double t, double& em, double& argpm, double& i
   argpm += deep_.domdt * t;
   nodem += deep_.dnodt * t;
   mm += deep_.dmdt * t;
-  using Resonance = DeepSpaceTerms::Resonance;
-  if (deep_.resonance == Resonance::none)
+  if (deep_.resonance == DeepSpaceTerms::Resonance::none)
     return;
 
-  constexpr double fasx2 = 0.13130908, fasx4 = 2.8843198, fasx6 = 0.37448087;
-  constexpr double g22 = 5.7686396, g32 = 0.95240898, g44 = 1.8014998, g52 = 1.0508330, g54 = 4.4108898;
-  constexpr double stepp = 720.0, stepn = -720.0, step2 = 259200.0;
   const double theta = std::fmod(deep_.gsto + t * rptim, twoPi);
-  const double delt = t > 0.0 ? stepp : stepn;
-  double atime = 0.0, xni = no_, xli = deep_.xlamo;
-  double xndt, xldot, xnddt, ft;
-  for (;;) {
-    if (deep_.resonance == Resonance::synchronous) {
-      xndt = deep_.del1 * std::sin(xli - fasx2) + deep_.del2 * std::sin(2.0 * (xli - fasx4)) +
-             deep_.del3 * std::sin(3.0 * (xli - fasx6));
-      xldot = xni + deep_.xfact;
-      xnddt = deep_.del1 * std::cos(xli - fasx2) + 2.0 * deep_.del2 * std::cos(2.0 * (xli - fasx4)) +
-              3.0 * deep_.del3 * std::cos(3.0 * (xli - fasx6));
-      xnddt = xnddt * xldot;
-    } else {
-      const double xomi = argpo_ + argpdot_ * atime;
-      const double x2omi = xomi + xomi;
-      const double x2li = xli + xli;
-      xndt = deep_.d2201 * std::sin(x2omi + xli - g22) + deep_.d2211 * std::sin(xli - g22) +
-             deep_.d3210 * std::sin(xomi + xli - g32) + deep_.d3222 * std::sin(-xomi + xli - g32) +
-             deep_.d4410 * std::sin(x2omi + x2li - g44) + deep_.d4422 * std::sin(x2li - g44) +
-             deep_.d5220 * std::sin(xomi + xli - g52) + deep_.d5232 * std::sin(-xomi + xli - g52) +
-             deep_.d5421 * std::sin(xomi + x2li - g54) + deep_.d5433 * std::sin(-xomi + x2li - g54);
-      xldot = xni + deep_.xfact;
-      xnddt = deep_.d2201 * std::cos(x2omi + xli - g22) + deep_.d2211 * std::cos(xli - g22) +
-              deep_.d3210 * std::cos(xomi + xli - g32) + deep_.d3222 * std::cos(-xomi + xli - g32) +
-              deep_.d5220 * std::cos(xomi + xli - g52) + deep_.d5232 * std::cos(-xomi + xli - g52) +
-              2.0 * (deep_.d4410 * std::cos(x2omi + x2li - g44) + deep_.d4422 * std::cos(x2li - g44) +
-                     deep_.d5421 * std::cos(xomi + x2li - g54) + deep_.d5433 * std::cos(-xomi + x2li - g54));
-      xnddt = xnddt * xldot;
-    }
-    if (std::fabs(t - atime) < stepp) {
-      ft = t - atime;
-      break;
-    }
-    xli = xli + xldot * delt + xndt * step2;
-    xni = xni + xndt * delt + xnddt * step2;
-    atime = atime + delt;
-  }
-  nm = xni + xndt * ft + xnddt * ft * ft * 0.5;
-  const double xl = xli + xldot * ft + xndt * ft * ft * 0.5;
-  if (deep_.resonance == Resonance::halfDay)
+  const bool after = t > 0.0;
+  const std::vector<ResonanceState>& kept = after ? stepsAfter_ : stepsBefore_;
+  const double delt = after ? resonanceStep : -resonanceStep;
+  // The integration from epoch passes every step before floor(|t| / 720) - 1.
+  const double passed = std::floor(std::fabs(t) / resonanceStep) - 1.0;
+  const size_t last = kept.size() - 1;
+  size_t k = 0;
+  if (passed > 0.0)
+    k = passed < static_cast<double>(last) ? static_cast<size_t>(passed) : last;
+  ResonanceState s = kept[k];
+  while (std::fabs(t - s.atime) >= resonanceStep)
+    s = ++k <= last ? kept[k] : resonanceAdvance(s, resonanceRates(s), delt);
+  const ResonanceRates r = resonanceRates(s);
+  const double ft = t - s.atime;
+  nm = s.xni + r.xndt * ft + r.xnddt * ft * ft * 0.5;
+  const double xl = s.xli + r.xldot * ft + r.xndt * ft * ft * 0.5;
+  if (deep_.resonance == DeepSpaceTerms::Resonance::halfDay)
     mm = xl - 2.0 * nodem + 2.0 * theta;
   else
     mm = xl - nodem - argpm + theta;

@@ -7,12 +7,14 @@
 #include "orbit/frames.h"
 #include "orbit/time.h"
 
+#include <vector>
+
 namespace orbit {
 
 // The propagator's error codes, as the revised report numbers them.
 enum class PropagationStatus {
   ok = 0,
-  meanEccentricity = 1,      // mean eccentricity out of range (< 0 or >= 1)
+  meanEccentricity = 1,      // mean eccentricity out of range (< 0 or >= 1), or drag has taken the orbit down
   meanMotion = 2,            // mean motion below zero
   perturbedEccentricity = 3, // perturbed eccentricity out of range
   semiLatusRectum = 4,       // semi-latus rectum below zero
@@ -30,7 +32,7 @@ public:
   explicit Propagator(const ElementSet& elements);
   const ElementSet& elements() const { return elements_; }
   Instant epoch() const { return epoch_; }
-  // The state minutesSinceEpoch after (before, when negative) the epoch.
+  // The state minutesSinceEpoch (a finite number) after, or before when negative, the epoch.
   Propagation propagate(double minutesSinceEpoch) const;
   Propagation at(Instant t) const { return propagate((t - epoch_) / 60.0); }
 
@@ -58,7 +60,16 @@ private:
            d5433 = 0; // half-day
   };
 
+  // The resonance integrator's state at a step: minutes from epoch, the resonant mean longitude and mean motion.
+  struct ResonanceState {
+    double atime, xli, xni;
+  };
+  struct ResonanceRates {
+    double xldot, xndt, xnddt;
+  };
+
   void initialiseDeepSpace(double epochDays, double xpidot);
+  ResonanceRates resonanceRates(const ResonanceState& s) const;
   void deepSpaceSecular(double t, double& em, double& argpm, double& inclm, double& mm, double& nodem,
                         double& nm) const;
   void lunarSolarPeriodics(double t, double& ep, double& inclp, double& nodep, double& argpp, double& mp) const;
@@ -81,6 +92,9 @@ private:
 
   LunarSolarPeriodics periodics_{};
   DeepSpaceTerms deep_;
+  // The integrator's states at every 720-minute step after and before epoch, for the first weeks (resonant
+  // orbits only; index 0 is the epoch). A propagation starts from the last one before its time.
+  std::vector<ResonanceState> stepsAfter_, stepsBefore_;
 };
 
 } // namespace orbit

@@ -10,12 +10,15 @@ namespace {
 constexpr std::string_view passFileName = "AOS.DMP";
 constexpr int passFileChannel = 1;
 
-// A text field as written: a comma, a line end or a double quote would make the reader split the record
-// differently (or take a quoted text across records), so each is written as a blank and every record reads back
-// as the five fields it was.
+// A text field as written: only what would make the reader split the record differently or take a quoted
+// text across records becomes a blank (a comma, a line end, a double quote that would open a quoted item, that
+// is one after nothing but blanks); every other byte is written as held.
 void appendTextField(std::string& line, std::string_view text) {
+  bool atStart = true;
   for (const char c : text) {
-    line += (c == ',' || c == '\r' || c == '\n' || c == '"') ? ' ' : c;
+    const bool opensQuote = c == '"' && atStart;
+    line += (c == ',' || c == '\r' || c == '\n' || opensQuote) ? ' ' : c;
+    atStart = atStart && (c == ' ' || opensQuote);
   }
 }
 

@@ -28,18 +28,14 @@ constexpr std::array<ScreenLine, 4> outOfPassesLines = {{
 }};
 } // namespace
 
-bool isSafeBatchName(std::string_view satellite) {
-  if (satellite.empty()) {
-    return false;
-  }
+std::string batchFileName(std::string_view satellite) {
+  std::string name;
   for (const char c : satellite) {
     const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     const bool digit = c >= '0' && c <= '9';
-    if (!letter && !digit && c != '-' && c != '_') {
-      return false;
-    }
+    name += letter || digit || c == '-' || c == '_' ? c : '_';
   }
-  return true;
+  return name.empty() ? "_" : name;
 }
 
 std::string Scheduler::trackBatchPath() const {
@@ -47,15 +43,10 @@ std::string Scheduler::trackBatchPath() const {
 }
 
 Next Scheduler::launchPass() {
-  const std::string& satellite = entry(nextPass).satellite;
-  // The outer loop runs TRACK.BAT: a name the command processor would read more into is never written there.
-  // The abort form goes in its place, so an earlier launch line is not run again.
-  if (!isSafeBatchName(satellite)) {
-    abortBatch();
-    fail(message::badFileName);
-  }
+  // The outer loop runs TRACK.BAT: a name the command processor could read more into ("AO 27", "A&B", a UTF-8
+  // name) is written with each such byte as "_", so the pass is launched instead of stopping the station.
   channels_.openTextFile(trackBatchPath(), trackChannel, FileMode::Output);
-  channels_.writeText(trackChannel, "CALL " + satellite + ".BAT", true);
+  channels_.writeText(trackChannel, "CALL " + batchFileName(entry(nextPass).satellite) + ".BAT", true);
   channels_.closeAllFiles();
   screen_.clearScreen();
   return Next::End;
@@ -91,7 +82,7 @@ Next Scheduler::showOutOfPasses() {
     screen_.moveCursor(line.row, outOfPassesColumn);
     screen_.printText(line.text, true);
   }
-  waitForKey();
+  console_.waitForAnyKey(unattendedKeyWait()); // a station that nobody attends goes on by itself
   return abortBatch();
 }
 

@@ -1,5 +1,6 @@
 // zav, the pass scheduler of the station.
 
+#include "common/exclusive_hold.h"
 #include "common/program.h"
 #include "scheduler/scheduler.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
                "runs UPDATE.BAT when too few passes remain, then starts over.\n"
                "Keys: Esc edit, Ctrl-C abort, Ctrl-S command shell, Ctrl-U update, PgUp and PgDn page.\n"};
   return station::runProgram(argc, argv, info, [](station::Platform& platform) {
+    // Two zav in one station would overwrite each other's edits of AOS.DMP and TRACK.BAT.
+    const station::StationDirectoryHold hold("zav");
     station::Scheduler scheduler(platform.clock(), platform.console(), platform.channels(),
                                  platform.commandProcessor());
     scheduler.run();

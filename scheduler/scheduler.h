@@ -116,9 +116,10 @@ private:
   CommandProcessor& commandProcessor_;
 };
 
-// A satellite name that may stand in TRACK.BAT's "CALL <name>.BAT": one or more letters, digits, "-" and "_",
-// so no command processor reads anything else into the line the outer loop runs.
-bool isSafeBatchName(std::string_view satellite);
+// The name of a satellite's batch file as TRACK.BAT's "CALL <name>.BAT" holds it: the satellite's name with every
+// byte other than a letter, digit, "-" or "_" as "_" ("AO 27" gives AO_27, an empty name "_"), so no command
+// processor reads anything else into the line the outer loop runs.
+std::string batchFileName(std::string_view satellite);
 
 // One row of the countdown frame (rows 10 to 22: the labels of page A-M), 80 code page 437 characters.
 std::string frameRowText(int row);

@@ -72,6 +72,21 @@ TEST(ErrorStopTerminalTest, AttendedConsoleWaitsForAKeyAndGivesTheTerminalBack) 
   EXPECT_EQ(station.read("after.txt"), station.read("before.txt"));
 }
 
+// A station that nobody attends: the key wait ends by itself after the wait it is given, with the same screen.
+TEST(ErrorStopTerminalTest, UnattendedStationEndsTheKeyWaitByItself) {
+  StationDirectory station;
+  TmuxOptions options = inStation(station);
+  options.environment.push_back({"STATION_UNATTENDED", "1"});
+  options.environment.push_back({"STATION_UNATTENDED_WAIT", "2"});
+  TmuxSession session(programPath("drim").string() + "; echo \"ended $?\"", options);
+  TmuxScreen screen = session.waitForText("Hit any key to return to system");
+  const auto shown = std::chrono::steady_clock::now();
+  screen = session.waitForText("ended 0", milliseconds{10000});
+  EXPECT_GE(std::chrono::steady_clock::now() - shown, milliseconds{1500});
+  expectStopRows(screen);
+  EXPECT_EQ(screen.rowText(6), "ended 0");
+}
+
 TEST(ErrorStopTerminalTest, RedirectedOutputEndsWithoutAKeyWait) {
   StationDirectory station;
   TmuxSession session(programPath("drim").string() + " > out.txt; echo \"ended $?\"", inStation(station));

@@ -87,6 +87,34 @@ TEST_F(FilesTest, OutputReplacesTheFileWhenClosedKeepingItsPermissions) {
   EXPECT_EQ(namesIn(station.path()), std::vector<std::string>{"AOS.DMP"});
 }
 
+// A file the station shares through a symbolic link: the link stays, and its target (through a chain of links,
+// relative ones from the link's own directory) is replaced in its own directory, or made when it is not there.
+TEST_F(FilesTest, OutputThroughALinkReplacesItsTarget) {
+  namespace fs = std::filesystem;
+  station.write("shared/AOS.DMP", "old passes\r\n");
+  ::chmod(station.file("shared/AOS.DMP").c_str(), 0640);
+  fs::create_symlink("shared/AOS.DMP", station.file("LINK.DMP"));
+  fs::create_symlink("LINK.DMP", station.file("AOS.DMP"));
+  fs::create_symlink(station.file("shared/NEW.BAT"), station.file("TRACK.BAT"));
+  for (const std::string name : {"AOS.DMP", "TRACK.BAT"}) {
+    channels.openTextFile(name, 1, FileMode::Output);
+    channels.writeText(1, "new " + name, true);
+    channels.closeAllFiles();
+  }
+  EXPECT_TRUE(fs::is_symlink(station.file("AOS.DMP")));
+  EXPECT_TRUE(fs::is_symlink(station.file("TRACK.BAT")));
+  EXPECT_EQ(station.read("shared/AOS.DMP"), "new AOS.DMP\r\n");
+  EXPECT_EQ(station.read("shared/NEW.BAT"), "new TRACK.BAT\r\n");
+  struct stat info {};
+  ::stat(station.file("shared/AOS.DMP").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(namesIn(station.path()), (std::vector<std::string>{"AOS.DMP", "LINK.DMP", "TRACK.BAT", "shared"}));
+  EXPECT_EQ(namesIn(station.file("shared")), (std::vector<std::string>{"AOS.DMP", "NEW.BAT"}));
+
+  fs::create_symlink("LOOP", station.file("LOOP"));
+  EXPECT_EQ(failureOf([&] { channels.openTextFile("LOOP", 1, FileMode::Output); }), "Path/File access error");
+}
+
 TEST_F(FilesTest, OutputCreatesAFileAndChannelsCloseWhenTheyGo) {
   {
     Channels scoped;

@@ -48,11 +48,14 @@ TEST(TextItems, SplitAtCommasAndLineEnds) {
       {"\"AB\"C,D\r\n", {"AB", "C", "D"}},         // what follows a closing quote is the next item
       {"\"open to the end", {"open to the end"}},  // no closing quote
       {std::string("A\0B\r\n", 5), {"AB"}},        // NUL bytes are dropped
-      {"A\nB\r\nC\r\n", {"AB", "C"}},              // a bare line feed is dropped
-      {"\t\n X\r\n", {"X"}},                       // tabs and line feeds at the start go
-      {"A\t ,B\r\n", {"A\t", "B"}},                // trailing tabs stay
-      {"A\n\rB\r\n", {"A\rB"}},                    // a return after a dropped line feed ends nothing
-      {"A\rB\r\n", {"A", "B"}},                    // a return alone is a line end
+      {"A\nB\r\nC\n", {"A", "B", "C"}},            // a line feed alone is a line end too
+      {"A\r\n\nB\r\n", {"A", "", "B"}},            // a CR LF pair is one line end, a line feed after it another
+      {"3\n5, 6\n", {"3", "5", "6"}},
+      {"\t X\r\n", {"X"}},            // tabs at the start go
+      {"A\t ,B\r\n", {"A\t", "B"}},   // trailing tabs stay
+      {"A\n\rB\r\n", {"A", "", "B"}}, // a line feed and then a return are two line ends
+      {"\"q\"\nB\n", {"q", "B"}},     // after a quoted item
+      {"A\rB\r\n", {"A", "B"}},       // a return alone is a line end
       {"A,B\r\n\x1a"
        "C,D\r\n",
        {"A", "B"}}, // 1Ah ends the data
@@ -104,15 +107,16 @@ TEST(TextItems, NothingLeftIsInputPastEnd) {
   EXPECT_EQ(failureOf([&] { blankLine.readNumberItem(); }), "Input past end of file");
 }
 
-TEST(WholeLines, KeepBlanksAndBareLineFeeds) {
+TEST(WholeLines, KeepBlanksAndEndAtEitherLineEnd) {
   const struct {
     std::string bytes;
     Items lines;
   } cases[] = {
       {"  a, b  \r\nsecond", {"  a, b  ", "second"}},
       {"one\r\n\r\nthree\r\n", {"one", "", "three"}},
-      {"a\nb\r\n", {"a\nb"}},     // a bare line feed belongs to the line
-      {"a\n\rb\r\n", {"a\n\rb"}}, // and so does a return right after it
+      {"a\nb\n", {"a", "b"}},         // a line feed alone ends a line
+      {"a\n\rb\r\n", {"a", "", "b"}}, // and a return after it ends the next
+      {"a\r\n\n", {"a", ""}},
       {"a\r\rb", {"a", "", "b"}},
       {std::string("a\0b\r\n", 5), {"ab"}},
       {"last\x1a"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 
 #include "support/process.h"
 #include "support/station_directory.h"
+#include "support/tmux.h"
 
 namespace station {
 namespace {
@@ -62,6 +64,51 @@ TEST(ConverterDrim, HandWrittenListingsOfBothFormsBecomeTheirPassFiles) {
     EXPECT_EQ(station.read("AOS.DMP"), fixture(form + "/expected-AOS.DMP"));
     EXPECT_NE(result.output.find("DRIM 1.16 - creates AOS.DMP for ZAV"), std::string::npos) << result.output;
     EXPECT_EQ(filesIn(station), (std::vector<std::string>{"AOS.DMP", "DRIM.CFG", "SCHEDULE.DMP"}));
+  }
+}
+
+// AOS.DMP a link to a pass file the station shares: the link stays and the shared file gets the passes.
+TEST(ConverterDrim, APassFileThatIsALinkIsWrittenThroughTheLink) {
+  StationDirectory station;
+  station.write("DRIM.CFG", fixture("itpass/DRIM.CFG"));
+  station.write("SCHEDULE.DMP", fixture("itpass/SCHEDULE.DMP"));
+  station.write("shared/AOS.DMP", "old passes\r\n");
+  std::filesystem::create_symlink("shared/AOS.DMP", station.file("AOS.DMP"));
+  runDrim(station);
+  EXPECT_TRUE(std::filesystem::is_symlink(station.file("AOS.DMP")));
+  EXPECT_EQ(station.read("shared/AOS.DMP"), fixture("itpass/expected-AOS.DMP"));
+  EXPECT_EQ(filesIn(station), (std::vector<std::string>{"AOS.DMP", "DRIM.CFG", "SCHEDULE.DMP", "shared"}));
+}
+
+// On a terminal the stale-data screen waits for a key; at a station that nobody attends it ends by itself.
+TEST(ConverterDrim, TheStaleDataScreenOfAnUnattendedStationEndsByItself) {
+  StationDirectory station;
+  station.write("DRIM.CFG", "AO-16 ; priority\r\n5\r\n");
+  station.write("SCHEDULE.DMP", itpassPass("AO-16", "20 Dec 26 08:00:00", "20 Dec 26 08:10:00"));
+  test::TmuxOptions options;
+  options.directory = station.path();
+  options.environment = {{"SPEAKER", "none"}, {"STATION_UNATTENDED", "1"}, {"STATION_UNATTENDED_WAIT", "1"}};
+  test::TmuxSession session(
+      "faketime '2026-12-20 10:00:00' " + test::programPath("drim").string() + "; echo \"ended $?\"", options);
+  session.waitForText("Press any key to continue...");
+  const test::TmuxScreen screen = session.waitForText("ended 0", std::chrono::milliseconds{10000});
+  EXPECT_TRUE(screen.contains("Attention")) << screen.text();
+}
+
+// The same files saved by an editor on Linux, every CR LF a bare LF, give the same pass file with CR LF.
+TEST(ConverterDrim, ListingsAndSettingsWithLineFeedEndsReadLikeTheirTwins) {
+  const auto lineFeedEnds = [](std::string text) {
+    std::erase(text, '\r');
+    return text;
+  };
+  for (const std::string form : {"itpass", "satellite_schedule"}) {
+    SCOPED_TRACE(form);
+    StationDirectory station;
+    station.write("DRIM.CFG", lineFeedEnds(fixture(form + "/DRIM.CFG")));
+    station.write("SCHEDULE.DMP", lineFeedEnds(fixture(form + "/SCHEDULE.DMP")));
+    ASSERT_EQ(station.read("SCHEDULE.DMP").find('\r'), std::string::npos);
+    runDrim(station);
+    EXPECT_EQ(station.read("AOS.DMP"), fixture(form + "/expected-AOS.DMP"));
   }
 }
 

@@ -124,6 +124,14 @@ TEST_F(GuardCycle, ReadsTheConfiguration) {
   EXPECT_EQ(config.expectedCalls[0], "");
   EXPECT_EQ(config.expectedCalls[12], "CALL12");
 
+  // The same file saved by an editor on Linux reads alike.
+  const GuardConfig held = config;
+  std::string lineFeedEnds = station.read("NUX.CFG");
+  std::erase(lineFeedEnds, '\r');
+  station.write("NUX.CFG", lineFeedEnds);
+  guard.readGuardConfig();
+  EXPECT_EQ(guard.config(), held);
+
   // A comma ends the numeric item: "3, 10" holds both numbers and line 5 is the first call sign.
   station.write("NUX.CFG", "COM1: ;\r\nI ;\r\nMH ;\r\n3, 10\r\nAO16 ;\r\n");
   guard.readGuardConfig();

@@ -216,6 +216,8 @@ TEST_F(GuardRun, RetryCounts) {
     here.write("NUX.CFG", nuxConfig(c.retryCount, "0.1"));
     test::ProcessResult result = test::runProcess(test::programPath("nux"), options);
     line.readAvailable();
+    // The init command reaches the TNC even when the run ends right after sending it.
+    EXPECT_EQ(test::countOf(line.received(), "INIT\r"), 1) << c.retryCount;
     EXPECT_EQ(test::countOf(line.received(), "MH\r"), c.polls) << c.retryCount;
     std::optional<LogLine> logged = readLogLine(here.read("LOG.NUX"));
     ASSERT_TRUE(logged) << c.retryCount;
@@ -273,6 +275,60 @@ TEST_F(GuardRun, TheSimulatedTncHeardOnTimeAndOnePollLate) {
     EXPECT_EQ(logged->outcome, "Pass OK");
     EXPECT_FALSE(here.exists("ABORT.NUX"));
   }
+}
+
+TEST(SimulatedTnc, AnswersVersionAndHelp) {
+  test::ProcessOptions options;
+  options.arguments = {"--version"};
+  test::ProcessResult result = test::runProcess(test::programPath("tnc-sim"), options);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.output, "tnc-sim 1.16\n");
+  options.arguments = {"--help"};
+  result = test::runProcess(test::programPath("tnc-sim"), options);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_NE(result.output.find("--clear-command MHCLEAR"), std::string::npos) << result.output;
+}
+
+// The kit's init command clears the simulated TNC's heard list, so every pass is heard at the same poll.
+TEST_F(GuardRun, TheSimulatedTncForgetsWhatItHeardOnItsClearCommand) {
+  test::TncSimulator simulator({"--call", "AO16", "--from-poll", "2"});
+  ASSERT_FALSE(simulator.slavePath().empty());
+  options.environment = {{"COM1", simulator.slavePath()}};
+  std::string config = nuxConfig("6", "0.8");
+  config.replace(config.find("INIT"), 4, "MHCLEAR");
+  station.write("NUX.CFG", config);
+  for (int pass = 1; pass <= 2; ++pass) {
+    test::ProcessResult result = test::runProcess(test::programPath("nux"), options);
+    EXPECT_EQ(result.exitStatus, 0);
+  }
+  std::vector<std::string> logged = lines(station.read("LOG.NUX"));
+  ASSERT_EQ(logged.size(), 2u);
+  for (const std::string& line : logged) {
+    std::optional<LogLine> taken = readLogLine(line);
+    ASSERT_TRUE(taken) << line;
+    EXPECT_EQ(taken->retries, "  2");
+    EXPECT_EQ(taken->outcome, "Pass OK");
+  }
+}
+
+// A second guard on the port while the first polls is refused, names the first, and logs nothing.
+TEST_F(GuardRun, ASecondGuardOnThePortIsRefused) {
+  station.write("NUX.CFG", nuxConfig("6", "0.5"));
+  auto first = start();
+  ASSERT_TRUE(tnc.waitFor("INIT\r"));
+  test::StationDirectory other;
+  other.write("NUX.CFG", nuxConfig("6", "0.5"));
+  test::ProcessOptions second = options;
+  second.directory = other.path();
+  const test::ProcessResult refused = test::runProcess(test::programPath("nux"), second);
+  EXPECT_NE(refused.errorOutput.find("nux: the port COM1 (" + tnc.slavePath() + ") is in use by nux (process "),
+            std::string::npos)
+      << refused.errorOutput;
+  EXPECT_NE(refused.output.find("Device unavailable in module NUXGUARD"), std::string::npos) << refused.output;
+  EXPECT_FALSE(other.exists("LOG.NUX"));
+  const test::ProcessResult ran = first.get();
+  EXPECT_EQ(ran.exitStatus, 0);
+  EXPECT_EQ(onlyLogLine().outcome, "No MHeard");
 }
 
 TEST_F(GuardRun, LogLineColumnsAndAppending) {

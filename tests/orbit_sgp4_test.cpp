@@ -232,8 +232,9 @@ TEST(Sgp4Verification, EveryRowOfEverySet) {
 }
 
 // Resonant orbits integrate their resonance in 720-minute steps from epoch, forwards and backwards, where the
-// reference rows go only a few steps: two weeks either side against the library, with a near-Earth set too.
-TEST(Sgp4Propagation, TwoWeeksEitherSideOfEpoch) {
+// reference rows go only a few steps: up to two months either side against the library (past the steps the
+// propagator keeps), with a near-Earth set too.
+TEST(Sgp4Propagation, MonthsEitherSideOfEpoch) {
   const std::vector<std::pair<std::string, std::string>> sets = {
       // Molniya, 12-hour resonance
       {"1 08195U 75081A   06176.33215444  .00000099  00000-0  11873-3 0   813",
@@ -248,7 +249,8 @@ TEST(Sgp4Propagation, TwoWeeksEitherSideOfEpoch) {
       {"1 28057U 03049A   06177.78615833  .00000060  00000-0  35940-4 0  1836",
        "2 28057  98.4283 247.6961 0000884  88.1964 271.9322 14.35478080140550"},
   };
-  const double times[] = {-20160.0, -10080.25, -721.5, -719.0, -0.5, 0.75, 719.0, 721.5, 10080.25, 20160.0};
+  const double times[] = {-86400.0, -20160.0, -10080.25, -721.5,   -719.0,  -0.5,
+                          0.75,     719.0,    721.5,     10080.25, 20160.0, 86400.0};
   std::vector<Question> questions;
   for (const auto& [line1, line2] : sets)
     for (double t : times)

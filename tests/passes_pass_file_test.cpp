@@ -79,16 +79,18 @@ TEST_F(PassFileTest, ItemsFormOneStream) {
 TEST_F(PassFileTest, TextFieldsAreWrittenSoTheRecordReadsBackWhole) {
   // A hand-edited file may hold a quoted text with a comma; a listing may start a name with a quote. Written as
   // they are, either would split or join records for the next reader.
-  station.write("AOS.DMP", "\"AO,10\",100,20,\"a,b\r\nc\",1\r\nFO-20,200,30,t,2\r\n");
+  // A double quote inside a field changes nothing on reading and is written as held.
+  station.write("AOS.DMP", "\"AO,10\",100,20,\"a,b\r\nc\",1\r\nFO\"20,200,30,t \"x\" \",2\r\n");
   readPassFile(channels, table, count);
   ASSERT_EQ(count, 2);
-  table[1].satellite.insert(0, "\"");
+  table[1].satellite.insert(0, " \"\"");
   writePassFile(channels, table, count);
-  EXPECT_EQ(station.read("AOS.DMP"), " AO 10,      100,   20,a b  c, 1 \r\nFO-20,      200,   30,t, 2 \r\n");
+  EXPECT_EQ(station.read("AOS.DMP"),
+            "   AO 10,      100,   20,a b  c, 1 \r\nFO\"20,      200,   30,t \"x\" \", 2 \r\n");
   readPassFile(channels, table, count);
   ASSERT_EQ(count, 2);
   EXPECT_EQ(table[1], (PassRecord{"AO 10", 100, 20, "a b  c", 1}));
-  EXPECT_EQ(table[2], (PassRecord{"FO-20", 200, 30, "t", 2}));
+  EXPECT_EQ(table[2], (PassRecord{"FO\"20", 200, 30, "t \"x\" \"", 2}));
 }
 
 TEST_F(PassFileTest, ACommaInTheTimesShiftsTheItems) {

@@ -42,6 +42,10 @@ TEST_F(ConfigTest, TheTenSettings) {
                                      .highlightColour = 14.5,
                                      .textColour = 15,
                                      .overlapColour = 12}));
+  // Saved by an editor on Linux: the same settings.
+  EXPECT_EQ(
+      read("C:\\SAT ; where TRACK.BAT goes\n30.5 seconds\n  45.5\n5.5 hours\n2.5\n11\n1.5\n14.5\n15\n12 ; overlap\n"),
+      config);
 }
 
 TEST_F(ConfigTest, ItemsAreCommaSeparated) {

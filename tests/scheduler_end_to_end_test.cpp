@@ -111,6 +111,35 @@ TEST_F(EndToEndTest, CtrlSRunsAnInteractiveProcessorAndComesBackToTheSamePass) {
   EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
 }
 
+// The editor rewrites AOS.DMP with its text fields as held: a double quote inside a field stays.
+TEST_F(EndToEndTest, TheEditorKeepsADoubleQuoteInsideAField) {
+  station.write("ZAV.CFG", config(station.path().string()));
+  const std::string held = "SAT1,   471600,  600,05 Jan 30 \"11:00\" 10:10:00    45, 0 \r\n";
+  station.write("AOS.DMP", passLine("SAT0", 1800) + held);
+  runZav("\x1b"
+         "EAP\x03");
+  std::string marked = held;
+  marked.replace(marked.find(", 0 "), 4, ", 1 ");
+  EXPECT_EQ(station.read("AOS.DMP"), passLine("SAT0", 1800) + marked);
+}
+
+// A second zav in the station directory, started from the first one's command shell, is refused and names the
+// first; the first goes on and launches its pass.
+TEST_F(EndToEndTest, ASecondZavInTheStationIsRefused) {
+  station.write("ZAV.CFG", config(station.path().string()));
+  station.write("AOS.DMP", passLine("SAT1", 31) + passLine("SAT2", 40));
+  station.writeExecutable("shell.sh", "#!/bin/sh\nSPEAKER=none '" + programPath("zav").string() +
+                                          "' </dev/null >SECOND.OUT 2>SECOND.ERR\n");
+  runZav("\x13", {{"COMSPEC", (station.path() / "shell.sh").string()}});
+  EXPECT_NE(station.read("SECOND.ERR")
+                .find("zav: the station directory " + station.path().string() + " is in use by zav (process "),
+            std::string::npos)
+      << station.read("SECOND.ERR");
+  EXPECT_NE(station.read("SECOND.OUT").find("Permission denied in module ZAV_1_16"), std::string::npos)
+      << station.read("SECOND.OUT");
+  EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
+}
+
 TEST_F(EndToEndTest, StartUpFailuresStopWithTheirMessageAndWriteNoBatchFile) {
   struct Case {
     std::string name;
@@ -149,15 +178,23 @@ TEST_F(EndToEndTest, StartUpFailuresStopWithTheirMessageAndWriteNoBatchFile) {
   }
 }
 
-TEST_F(EndToEndTest, AnUnsafeSatelliteNameIsNeverWrittenIntoTrackBat) {
+// A name the command processor could read more into launches the pass under a batch-file name of safe bytes.
+TEST_F(EndToEndTest, ASatelliteNameIsLaunchedWithEveryUnsafeByteAsAnUnderscore) {
   station.write("ZAV.CFG", config(station.path().string()));
-  for (const std::string name : {"SAT1&DEL", "A|B", "X>Y", "S 1", "../X", "$(id)"}) {
-    SCOPED_TRACE(name);
+  const struct {
+    std::string satellite;
+    std::string batchFile;
+  } cases[] = {
+      {"AO 27", "AO_27"}, {"SAT1&DEL", "SAT1_DEL"}, {"A|B", "A_B"},           {"X>Y", "X_Y"}, {"../X", "___X"},
+      {"$(id)", "__id_"}, {"FO-29_b", "FO-29_b"},   {"\xC3\x85O-7", "__O-7"}, {"", "_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.satellite);
     station.write("TRACK.BAT", "CALL OLD.BAT\r\n");
-    station.write("AOS.DMP", passLine(name, 10));
+    station.write("AOS.DMP", passLine(c.satellite, 10));
     const ProcessResult result = runZav("");
-    EXPECT_NE(result.output.find("Bad file name in module ZAV_1_16"), std::string::npos) << result.output;
-    EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+    EXPECT_EQ(result.output.find("in module ZAV_1_16"), std::string::npos) << result.output;
+    EXPECT_EQ(station.read("TRACK.BAT"), "CALL " + c.batchFile + ".BAT\r\n");
   }
 }
 

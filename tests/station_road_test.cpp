@@ -5,10 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/process.h"
@@ -122,6 +131,10 @@ TEST(StationRoadTest, TwoPassesHeardOneAfterTheOther) {
   // zav starts again some seconds after 10:00:05, once the first pass's AOS has gone by (how many depends on
   // how busy the machine is), and launches this pass 2 s before its AOS.
   station.write("SCHEDULE.DMP", passesFrom("10:00:14"));
+  // The pass file and TRACK.BAT are links to files shared with other programs; the links stay.
+  station.write("shared/README", "");
+  fs::create_symlink("shared/AOS.DMP", station.file("AOS.DMP"));
+  fs::create_symlink("shared/TRACK.BAT", station.file("TRACK.BAT"));
   TncSimulator tnc({"--call", "SAT1-11", "--from-poll", "2"});
   ASSERT_FALSE(tnc.slavePath().empty());
 
@@ -134,12 +147,14 @@ TEST(StationRoadTest, TwoPassesHeardOneAfterTheOther) {
 
   ASSERT_FALSE(run.timedOut) << run.output << run.errorOutput;
   EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
-  const std::vector<std::string> passFile = linesOf(station.read("AOS.DMP"));
+  EXPECT_TRUE(fs::is_symlink(station.file("AOS.DMP")));
+  EXPECT_TRUE(fs::is_symlink(station.file("TRACK.BAT")));
+  const std::vector<std::string> passFile = linesOf(station.read("shared/AOS.DMP"));
   ASSERT_EQ(passFile.size(), 4U);
   EXPECT_TRUE(passFile[0].starts_with("SAT1,")) << passFile[0];
   EXPECT_TRUE(passFile[1].starts_with("SAT2,")) << passFile[1];
   // The second zav selected the following pass, of SAT2, and launched it.
-  EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT2.BAT\r\n");
+  EXPECT_EQ(station.read("shared/TRACK.BAT"), "CALL SAT2.BAT\r\n");
   const std::vector<std::string> log = linesOf(station.read("LOG.NUX"));
   ASSERT_EQ(log.size(), 2U) << station.read("LOG.NUX");
   EXPECT_TRUE(log[0].starts_with("SAT1    01-15-2030  10:00:0")) << log[0];
@@ -158,6 +173,9 @@ TEST(StationRoadTest, PassNotHeardThenCtrlCEndsTheLoop) {
   const StationDirectory& station = kit.directory();
   kit.setPolls(2);
   station.write("SCHEDULE.DMP", passesFrom("10:30:00"));
+  // The marker is a link to a file shared with other programs: it stays a link, emptied once acted on.
+  station.write("shared/README", "");
+  fs::create_symlink("shared/ABORT.NUX", station.file("ABORT.NUX"));
   TncSimulator tnc({});
   ASSERT_FALSE(tnc.slavePath().empty());
 
@@ -175,7 +193,8 @@ TEST(StationRoadTest, PassNotHeardThenCtrlCEndsTheLoop) {
       },
       15s);
   ASSERT_NE(screen.rowText(8).find("15 JAN 30 10:30:00"), std::string::npos) << screen.text();
-  EXPECT_FALSE(station.exists("ABORT.NUX"));
+  EXPECT_TRUE(fs::is_symlink(station.file("ABORT.NUX")));
+  EXPECT_EQ(station.read("shared/ABORT.NUX"), "");
   const std::string marker = station.read("ABORT.OLD");
   EXPECT_TRUE(marker.starts_with("01-15-2030 - 10:00:0")) << marker;
   EXPECT_NE(marker.find("N0CALL"), std::string::npos) << marker;
@@ -198,23 +217,20 @@ TEST(StationRoadTest, PassNotHeardThenCtrlCEndsTheLoop) {
   EXPECT_EQ(linesOf(station.read("LOG.NUX")).size(), 1U);
 }
 
-// The loop stops with its message rather than going round again when something it needs is missing.
+// The loop stops with its message rather than going round again when something no later pass could do without
+// is missing.
 TEST(StationRoadTest, MissingPartsStopTheLoopWithAMessage) {
   struct Case {
-    std::string name;
     std::vector<std::string> missing; // files of the kit taken away
-    std::string com1;         // the TNC's device
-    std::string expectedText; // in the message
+    std::string expectedText;         // in the message
   };
   const std::vector<Case> cases = {
       // Without STATION.CFG the station cannot predict a listing of its own either.
-      {"no listing", {"SCHEDULE.DMP", "STATION.CFG"}, "", "there is no listing SCHEDULE.DMP"},
-      {"no satellite batch file", {"SAT1.BAT"}, "", "there is no batch file SAT1.BAT"},
-      {"no TNC device", {}, "/dev/no-such-tnc", "the TNC's serial device /dev/no-such-tnc (COM1) is missing"},
-      {"no guard settings", {"NUX.CFG"}, "", "NUX.CFG is missing"},
+      {{"SCHEDULE.DMP", "STATION.CFG"}, "there is no listing SCHEDULE.DMP"},
+      {{"NUX.CFG"}, "NUX.CFG is missing"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.missing.front());
     KitStation kit;
     const StationDirectory& station = kit.directory();
     station.write("SCHEDULE.DMP", passesFrom("10:30:00"));
@@ -224,7 +240,7 @@ TEST(StationRoadTest, MissingPartsStopTheLoopWithAMessage) {
     TncSimulator tnc({});
     ProcessOptions options;
     options.directory = station.path();
-    options.environment = kit.environment(c.com1.empty() ? tnc.slavePath() : c.com1);
+    options.environment = kit.environment(tnc.slavePath());
     options.fakeStart = fakeStart;
     options.deadline = 20s;
     const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
@@ -233,6 +249,242 @@ TEST(StationRoadTest, MissingPartsStopTheLoopWithAMessage) {
     EXPECT_NE(run.errorOutput.find(c.expectedText), std::string::npos) << run.errorOutput;
     EXPECT_NE(run.errorOutput.find("STATION.BAT: the station stops."), std::string::npos) << run.errorOutput;
   }
+}
+
+// A fault of one pass is logged in STATION.LOG and the loop takes the next pass. A satellite whose name holds a
+// blank is launched through the batch file with "_" for the blank.
+TEST(StationRoadTest, PassFaultsAreLoggedAndTheNextPassTaken) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  station.write("SCHEDULE.DMP",
+                listing({passLine("AO 27", "10:00:03", "10:00:13"), passLine("SAT1", "10:00:16", "10:20:00"),
+                         passLine("SAT2", "10:00:30", "10:40:00"), passLine("SAT1", "10:50:00", "11:00:00"),
+                         passLine("SAT2", "11:10:00", "11:20:00")}));
+  station.write("AO_27.BAT", "#!/bin/sh\nexec sh ./GUARD.BAT AO-27\n");
+  fs::remove(station.file("SAT1.BAT"));
+  TncSimulator tnc({"--call", "SAT2-11", "--from-poll", "2"});
+  ASSERT_FALSE(tnc.slavePath().empty());
+
+  ProcessOptions options;
+  options.directory = station.path();
+  options.environment = kit.environment(tnc.slavePath(), 3);
+  options.fakeStart = fakeStart;
+  options.deadline = 60s;
+  const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
+  ASSERT_FALSE(run.timedOut) << run.output << run.errorOutput;
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+
+  const std::vector<std::string> faults = linesOf(station.read("STATION.LOG"));
+  ASSERT_EQ(faults.size(), 1U) << station.read("STATION.LOG");
+  EXPECT_TRUE(faults[0].starts_with("01-15-2030  10:00:1")) << faults[0];
+  EXPECT_NE(faults[0].find("  SAT1  there is no batch file SAT1.BAT in "), std::string::npos) << faults[0];
+  const std::vector<std::string> log = linesOf(station.read("LOG.NUX"));
+  ASSERT_EQ(log.size(), 2U) << station.read("LOG.NUX");
+  EXPECT_TRUE(log[0].starts_with("AO-27   01-15-2030  10:00:0")) << log[0];
+  EXPECT_TRUE(log[1].starts_with("SAT2    01-15-2030  10:00:")) << log[1];
+  EXPECT_TRUE(log[1].ends_with(" : Status = Pass OK")) << log[1];
+}
+
+// A TNC device that is not there fails every pass, and every pass is logged; the station keeps going.
+TEST(StationRoadTest, AMissingTncDeviceIsLoggedForEveryPass) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  station.write("SCHEDULE.DMP", passesFrom("10:00:16"));
+  ProcessOptions options;
+  options.directory = station.path();
+  options.environment = kit.environment("/dev/no-such-tnc", 2);
+  options.fakeStart = fakeStart;
+  options.deadline = 40s;
+  const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
+  ASSERT_FALSE(run.timedOut) << run.output << run.errorOutput;
+  EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
+  const std::vector<std::string> faults = linesOf(station.read("STATION.LOG"));
+  ASSERT_EQ(faults.size(), 2U) << station.read("STATION.LOG");
+  for (const auto& [line, satellite] : {std::pair{faults[0], "SAT1"}, std::pair{faults[1], "SAT2"}}) {
+    EXPECT_NE(line.find(std::string("  ") + satellite + "  " + satellite +
+                        ".BAT failed (exit status 1): the TNC's serial device /dev/no-such-tnc (COM1) is missing"),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_FALSE(station.exists("LOG.NUX"));
+}
+
+// A TNC device the station's user may not read and write: GUARD.BAT says so and names the group to join.
+TEST(StationRoadTest, AnUnusableTncDeviceNamesTheGroupToJoin) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "runs the guard as another user, which needs root";
+  }
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  fs::permissions(station.path(), fs::perms::all);
+  TncSimulator tnc({});
+  ASSERT_FALSE(tnc.slavePath().empty());
+  ::chmod(tnc.slavePath().c_str(), 0600); // the owner's alone, as a serial device is its group's
+  ProcessOptions options;
+  options.directory = station.path();
+  options.environment = kit.environment(tnc.slavePath());
+  options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", station.file("GUARD.BAT").string(), "SAT1"};
+  const ProcessResult run = runProcess("/usr/bin/setpriv", options);
+  EXPECT_EQ(run.exitStatus, 1);
+  struct stat device {};
+  ASSERT_EQ(::stat(tnc.slavePath().c_str(), &device), 0);
+  const group* owner = ::getgrgid(device.st_gid);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_NE(run.errorOutput.find("the user nobody may not read and write the TNC's serial device " + tnc.slavePath() +
+                                 " (COM1): add nobody to the group that owns it, " + owner->gr_name),
+            std::string::npos)
+      << run.errorOutput;
+  EXPECT_FALSE(station.exists("LOG.NUX"));
+}
+
+// One SPEAKER=wav: file for the whole station: zav's alert is kept when drim and nux, which sound nothing, run
+// after it; a path that cannot be written is told on standard error.
+TEST(StationRoadTest, TheAlertRecordingOutlivesTheProgramsThatSoundNothing) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  kit.setPolls(1);
+  station.write("ZAV.CFG", withNumber(station.read("ZAV.CFG"), 3, "30"));
+  station.write("SCHEDULE.DMP",
+                listing({passLine("SAT1", "10:00:08", "10:00:18"), passLine("SAT2", "10:30:00", "10:40:00"),
+                         passLine("SAT1", "10:50:00", "11:00:00"), passLine("SAT2", "11:10:00", "11:20:00")}));
+  TncSimulator tnc({"--call", "SAT1-11"});
+  ASSERT_FALSE(tnc.slavePath().empty());
+  const auto run = [&](const std::string& program, const std::string& speaker) {
+    ProcessOptions options;
+    options.directory = station.path();
+    options.environment = kit.environment(tnc.slavePath());
+    options.environment.push_back({"SPEAKER", speaker});
+    options.environment.push_back({"NUX", std::string("SAT1")});
+    options.fakeStart = fakeStart;
+    options.deadline = 20s;
+    const ProcessResult result = runProcess(fs::path(STATION_BIN_DIR) / program, options);
+    EXPECT_FALSE(result.timedOut) << program;
+    return result;
+  };
+  const std::string wav = "wav:" + station.file("alert.wav").string();
+  run("drim", wav);
+  EXPECT_FALSE(station.exists("alert.wav"));
+  run("zav", wav);
+  ASSERT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
+  const std::string alert = station.read("alert.wav");
+  ASSERT_GT(alert.size(), 44U + 44100U); // more than a second of tones after the header
+  run("drim", wav);
+  run("nux", wav);
+  EXPECT_EQ(linesOf(station.read("LOG.NUX")).size(), 1U);
+  EXPECT_EQ(station.read("alert.wav"), alert);
+
+  const ProcessResult unwritable = run("zav", "wav:" + station.file("no-such-directory/alert.wav").string());
+  EXPECT_NE(unwritable.errorOutput.find("zav: SPEAKER=wav:" + station.file("no-such-directory/alert.wav").string() +
+                                        ": the file cannot be written"),
+            std::string::npos)
+      << unwritable.errorOutput;
+}
+
+// STATION_UNATTENDED=1: the pause of the abort form ends by itself and zav counts down again.
+TEST(StationRoadTest, AnUnattendedStationGoesOnAfterThePause) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  station.write("SCHEDULE.DMP",
+                listing({passLine("SAT1", "10:30:00", "10:40:00"), passLine("SAT2", "10:50:00", "11:00:00"),
+                         passLine("SAT1", "11:10:00", "11:20:00")}));
+  TncSimulator tnc({});
+  TmuxOptions options;
+  options.directory = station.path();
+  options.environment = kit.environment(tnc.slavePath());
+  options.environment.push_back({"STATION_UNATTENDED", "1"});
+  options.environment.push_back({"STATION_UNATTENDED_WAIT", "2"});
+  TmuxSession session(std::string("set -- /usr/lib/*/faketime/libfaketime.so.1; LD_PRELOAD=$1 FAKETIME='@") +
+                          fakeStart + "' FAKETIME_DONT_RESET=1 exec ./STATION.BAT",
+                      options);
+  const auto countingDown = [](const TmuxScreen& shown) {
+    return shown.rowText(8).find("SAT1") != std::string::npos && shown.rowText(25).find("┘") != std::string::npos;
+  };
+  session.waitFor(countingDown, 15s);
+  session.sendKeys({"C-c"});
+  session.waitForText("Press any key to continue");
+  const auto paused = std::chrono::steady_clock::now();
+  const TmuxScreen again = session.waitFor(countingDown, 15s);
+  EXPECT_GE(std::chrono::steady_clock::now() - paused, 1s);
+  EXPECT_TRUE(countingDown(again)) << again.text();
+  EXPECT_FALSE(again.programEnded);
+}
+
+// The service's command line (the user unit's ExecStart, from the directory the unit starts in) runs the
+// station in a detached tmux session "station" on a socket of the test's own, unattended; attaching shows the
+// screen, the pause ends by itself, and the operator's end of the loop ends the service with status 0.
+TEST(StationRoadTest, TheServiceRunsTheStationInADetachedTmuxSession) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  station.write("SCHEDULE.DMP",
+                listing({passLine("SAT1", "10:30:00", "10:40:00"), passLine("SAT2", "10:50:00", "11:00:00"),
+                         passLine("SAT1", "11:10:00", "11:20:00")}));
+  std::ifstream unitFile(sourceDirectory / "service" / "satellite-station.user.service");
+  const std::string unit{std::istreambuf_iterator<char>(unitFile), std::istreambuf_iterator<char>()};
+  const std::string program = "ExecStart=/usr/libexec/satellite-station/station-service ";
+  const std::size_t execStart = unit.find(program);
+  ASSERT_NE(execStart, std::string::npos) << unit;
+  const std::string argument =
+      unit.substr(execStart + program.size(), unit.find('\n', execStart) - execStart - program.size());
+  ASSERT_EQ(argument, "sat");
+  // The unit starts in the home directory, which holds the station directory sat.
+  StationDirectory home;
+  fs::create_directory_symlink(station.path(), home.file("sat"));
+
+  TncSimulator tnc({});
+  const std::string socket = "station-service-test-" + std::to_string(::getpid());
+  ProcessOptions options;
+  options.directory = home.path();
+  options.arguments = {argument};
+  options.environment = kit.environment(tnc.slavePath());
+  options.environment.push_back({"STATION_TMUX_SOCKET", socket});
+  options.environment.push_back({"STATION_UNATTENDED_WAIT", "3"});
+  options.environment.push_back({"HOME", home.path().string()});
+  options.environment.push_back({"TMUX", std::nullopt});
+  options.fakeStart = fakeStart;
+  options.deadline = 40s;
+  auto service = std::async(std::launch::async,
+                            [&] { return runProcess(sourceDirectory / "service" / "station-service", options); });
+  const auto tmux = [&](const std::vector<std::string>& arguments) {
+    ProcessOptions call;
+    call.arguments = {"-L", socket};
+    call.arguments.insert(call.arguments.end(), arguments.begin(), arguments.end());
+    return runProcess("/usr/bin/tmux", call);
+  };
+
+  // Attached from a terminal of its own, the session shows zav counting down.
+  TmuxOptions viewing;
+  viewing.environment = {{"TMUX", std::nullopt}, {"HOME", home.path().string()}};
+  std::optional<TmuxSession> viewer;
+  for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+       tmux({"has-session", "-t", "=station"}).exitStatus != 0 && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  viewer.emplace("exec tmux -L " + socket + " attach -t =station", viewing);
+  const auto countingDown = [](const TmuxScreen& shown) {
+    return shown.rowText(8).find("SAT1") != std::string::npos && shown.rowText(25).find("┘") != std::string::npos;
+  };
+  TmuxScreen screen = viewer->waitFor(countingDown, 15s);
+  ASSERT_TRUE(countingDown(screen)) << screen.text();
+  EXPECT_EQ(tmux({"show-environment", "-t", "=station", "STATION_UNATTENDED"}).output, "STATION_UNATTENDED=1\n");
+
+  // Ctrl-C in zav: the abort form's pause ends by itself and zav counts down again.
+  viewer->sendKeys({"C-c"});
+  viewer->waitForText("Press any key to continue");
+  const auto paused = std::chrono::steady_clock::now();
+  screen = viewer->waitFor(countingDown, 15s);
+  EXPECT_TRUE(countingDown(screen)) << screen.text();
+  EXPECT_GE(std::chrono::steady_clock::now() - paused, 2s);
+
+  // Ctrl-C at the pause ends the loop, the session and the service, with exit status 0.
+  viewer->sendKeys({"C-c"});
+  viewer->waitForText("Press any key to continue");
+  viewer->sendKeys({"C-c"});
+  const ProcessResult ended = service.get();
+  EXPECT_FALSE(ended.timedOut) << ended.output << ended.errorOutput;
+  EXPECT_EQ(ended.exitStatus, 0) << ended.output << ended.errorOutput;
+  EXPECT_NE(ended.output.find("STATION.BAT ended with exit status 0."), std::string::npos) << ended.output;
+  EXPECT_NE(tmux({"has-session", "-t", "=station"}).exitStatus, 0);
+  tmux({"kill-server"});
 }
 
 TEST(StationRoadTest, DemoRunsOnePassWithoutAKeyboard) {

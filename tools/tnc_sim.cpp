@@ -1,7 +1,8 @@
 // tnc-sim: a simulated packet TNC on the master side of a pseudo-terminal pair. It prints the slave's path on
 // its first output line; point the guard at it with COM1=<path>. It answers every command line (ended by a
 // carriage return) with its echo and the prompt "cmd:", and the heard-stations command with a list of call signs
-// and the times they were heard. It runs until it is killed.
+// and the times they were heard. The clear command (MHCLEAR, the guard's init command in the kit) empties the
+// list, as a TNC's does, so every pass starts unheard. It runs until it is killed.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,9 +25,10 @@ namespace {
 
 struct Options {
   std::string heardCommand = "MH";
+  std::string clearCommand = "MHCLEAR";
   std::vector<std::string> stations = {"DB0XYZ-1", "N0CALL"};
-  std::string call; // heard from poll `fromPoll` on; empty: never
-  long fromPoll = 1;
+  std::string call;      // heard from poll `fromPoll` on; empty: never
+  long fromPoll = 1;     // counted from the start or the last clear command
   bool slow = false;     // every answer goes out when the next command has come
   long answerDelay = 50; // milliseconds a command takes to be answered, as a TNC on a slow line takes
   long flood = 0;        // extra bytes sent with every heard list
@@ -34,12 +36,14 @@ struct Options {
 };
 
 constexpr std::string_view usage =
-    "Usage: tnc-sim [--heard-command MH] [--stations A,B,...] [--call CALL [--from-poll N]] [--slow]\n"
-    "               [--flood BYTES] [--answer-delay MS] [--verbose]\n"
+    "Usage: tnc-sim [--heard-command MH] [--clear-command MHCLEAR] [--stations A,B,...]\n"
+    "               [--call CALL [--from-poll N]] [--slow] [--flood BYTES] [--answer-delay MS] [--verbose]\n"
+    "       tnc-sim --help | --version\n"
     "Opens a pseudo-terminal pair and prints the slave's path on its first line, then answers as a packet TNC:\n"
     "  every command line is echoed and followed by the prompt \"cmd:\";\n"
     "  the heard-stations command (default MH) lists the stations heard, with times;\n"
     "  --call CALL is heard from poll N on (default 1), never without --call;\n"
+    "  the clear command (default MHCLEAR) empties the list: CALL is heard again from the Nth poll after it;\n"
     "  --slow sends each answer only when the next command arrives (one poll late);\n"
     "  --flood BYTES adds that many bytes of text lines to every heard list;\n"
     "  --answer-delay MS is how long each answer takes to come (default 50).\n"
@@ -57,6 +61,8 @@ bool readOptions(int argc, char** argv, Options& options) {
     try {
       if (option == "--heard-command") {
         options.heardCommand = value();
+      } else if (option == "--clear-command") {
+        options.clearCommand = value();
       } else if (option == "--stations") {
         options.stations.clear();
         std::string list = value();
@@ -145,6 +151,10 @@ int main(int argc, char** argv) {
     std::cout << usage;
     return 0;
   }
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    std::cout << "tnc-sim " << STATION_VERSION << '\n';
+    return 0;
+  }
   if (!readOptions(argc, argv, options)) {
     std::cerr << usage;
     return 2;
@@ -198,6 +208,8 @@ int main(int argc, char** argv) {
       if (!line.empty() && line == options.heardCommand) {
         ++polls;
         answer += heardList(options, polls);
+      } else if (!line.empty() && line == options.clearCommand) {
+        polls = 0;
       }
       answer += "cmd:";
       if (options.verbose) {

@@ -4,10 +4,12 @@
 #
 # nux polls the TNC (NUX.CFG) until an expected call sign is heard, the operator aborts (A) or zaps (Z), or
 # its polls are used up; it appends one line to LOG.NUX and, when the pass was not heard, writes ABORT.NUX.
-# This file then tests for ABORT.NUX, keeps its text as ABORT.OLD and removes it.
+# This file then tests for ABORT.NUX, keeps its text as ABORT.OLD and removes it. An ABORT.NUX that is a
+# symbolic link stays one: it is emptied instead of removed, and an empty one means no marker.
 #
-# It fails (exit status 1, and STATION.BAT stops) when nux, NUX.CFG or the TNC's serial device is missing, or
-# when nux ended without logging the pass.
+# It fails (exit status 1; STATION.BAT logs the pass's fault in STATION.LOG and goes on) when nux, NUX.CFG or
+# the TNC's serial device is missing or cannot be read and written, or when nux ended without logging the pass.
+# The reason goes to standard error, and also into the file STATION_REASON names when STATION.BAT set it.
 
 set -u
 cd "$(dirname "$0")" || exit 1
@@ -15,6 +17,7 @@ cd "$(dirname "$0")" || exit 1
 say() { printf 'GUARD.BAT: %s\n' "$*" >&2; }
 fail() {
   say "$*"
+  [ -n "${STATION_REASON:-}" ] && printf '%s\n' "$*" >"$STATION_REASON"
   exit 1
 }
 
@@ -31,9 +34,17 @@ COM2) device=${COM2:-/dev/ttyS1} ;;
 *) fail "the first line of NUX.CFG names no port COM1 or COM2." ;;
 esac
 [ -c "$device" ] || fail "the TNC's serial device $device ($port) is missing: set $port to the TNC's device, for example $port=/dev/ttyUSB0."
+if [ ! -r "$device" ] || [ ! -w "$device" ]; then
+  user=$(id -un 2>/dev/null || id -u)
+  group=$(stat -c %G "$device" 2>/dev/null || echo dialout)
+  fail "the user $user may not read and write the TNC's serial device $device ($port): add $user to the group that owns it, $group (sudo usermod -a -G $group $user), and log in again."
+fi
 
 # A marker left from an earlier pass must not count for this one.
-rm -f "ABORT.NUX"
+clearMarker() {
+  if [ -L "ABORT.NUX" ]; then : >"ABORT.NUX"; else rm -f "ABORT.NUX"; fi
+}
+clearMarker
 logged=0
 [ -f "LOG.NUX" ] && logged=$(wc -c <"LOG.NUX")
 
@@ -43,9 +54,9 @@ now=0
 [ -f "LOG.NUX" ] && now=$(wc -c <"LOG.NUX")
 [ "$now" -gt "$logged" ] || fail "nux ended without logging the pass of $satellite (its message is above)."
 
-if [ -f "ABORT.NUX" ]; then
+if [ -s "ABORT.NUX" ]; then
   # The pass was not heard, or was zapped. Put here what the station does then (switch the radio off, ...).
   say "the pass of $satellite was not heard: the TNC's text is kept in ABORT.OLD."
-  mv -f "ABORT.NUX" "ABORT.OLD"
+  cp -f "ABORT.NUX" "ABORT.OLD" && clearMarker
 fi
 exit 0

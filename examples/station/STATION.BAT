@@ -9,10 +9,14 @@
 # Nothing in TRACK.BAT is handed to the shell: only these commands are understood. After a satellite's batch
 # file the loop lets the pass's AOS go by before it starts zav again, so that no pass is launched twice.
 #
-# The loop stops with a message, instead of going round again, when a program or a setting file is missing,
-# when zav ends without writing TRACK.BAT (zav has shown why), when TRACK.BAT calls a batch file that is not
-# there, and when the satellite's batch file fails (for example because the TNC's device is missing).
+# A fault of one pass does not stop the station: when TRACK.BAT calls a batch file that is not there, or the
+# satellite's batch file fails (for example because the TNC's device is missing), the loop writes a line to
+# STATION.LOG (date, time, satellite, reason) and goes on to the next pass. It stops with a message only for
+# what no later pass can survive: a missing program, pass file or setting file, or zav ending without writing
+# TRACK.BAT (zav has shown why).
 #
+# STATION_UNATTENDED=1 (the kit's service sets it): the pause of the abort form ends by itself after
+# STATION_UNATTENDED_WAIT seconds (60), so a station nobody attends goes on.
 # STATION_ROUNDS=N ends the loop, with exit status 0, once zav has run N times (for rehearsals and tests).
 
 set -u
@@ -23,6 +27,26 @@ stop() {
   say "$*"
   say "the station stops."
   exit 1
+}
+
+# A fault of one pass: one line in STATION.LOG (a DOS text file, as the station's other logs), and on.
+logPass() {
+  satellite=$1
+  shift
+  say "$*"
+  printf '%s  %s  %s\r\n' "$(date '+%m-%d-%Y  %H:%M:%S')" "$satellite" "$*" >>STATION.LOG ||
+    say "STATION.LOG could not be written."
+  say "the pass of $satellite is left; the station goes on with the next pass."
+}
+
+# What every pass needs: the programs and the setting files. Missing, no later pass can run either.
+checkStation() {
+  for program in zav drim nux; do
+    command -v "$program" >/dev/null 2>&1 || stop "the program $program is not installed (it is not on PATH)."
+  done
+  for file in "ZAV.CFG" "DRIM.CFG" "NUX.CFG" "UPDATE.BAT"; do
+    [ -f "$file" ] || stop "$file is missing from the station directory $(pwd)."
+  done
 }
 
 # Runs a batch file of the station directory: as a program when it is executable, otherwise as a script.
@@ -58,16 +82,33 @@ waitForAos() {
   fi
 }
 
+# How long a pause may wait for a key at an unattended station, in seconds; empty when attended.
+unattendedWait() {
+  [ "${STATION_UNATTENDED:-}" = 1 ] || return 0
+  case "${STATION_UNATTENDED_WAIT:-}" in
+  "" | *[!0-9]*) echo 60 ;;
+  *) echo "$STATION_UNATTENDED_WAIT" ;;
+  esac
+}
+
 # PAUSE: waits for one key. Ctrl-C (the terminal's interrupt) ends the loop; at the end of a non-terminal
-# input the loop ends too, so that nothing spins.
+# input the loop ends too, so that nothing spins. An unattended station's pause ends by itself.
 pause() {
   if [ -t 0 ]; then
     # Ctrl-C is caught before the prompt shows, so that no key pressed after it is lost.
     saved=$(stty -g)
     trap 'stty "$saved"; printf "\n"; say "the loop ends."; exit 0' INT
-    stty -icanon -echo min 1 time 0
     printf 'Press any key to continue . . . '
-    dd bs=1 count=1 >/dev/null 2>&1
+    limit=$(unattendedWait)
+    if [ -n "$limit" ]; then
+      # Reads give up after a second without a key, until a key comes or the wait is over.
+      stty -icanon -echo min 0 time 10
+      until=$(($(date +%s) + limit))
+      while [ "$(dd bs=1 count=1 2>/dev/null | wc -c)" -eq 0 ] && [ "$(date +%s)" -lt "$until" ]; do :; done
+    else
+      stty -icanon -echo min 1 time 0
+      dd bs=1 count=1 >/dev/null 2>&1
+    fi
     stty "$saved"
     trap - INT
   else
@@ -81,17 +122,31 @@ pause() {
   printf '\n'
 }
 
-# CALL: the satellite's batch file, named by zav after the satellite of the pass.
+# CALL: the satellite's batch file, named by zav after the satellite of the pass. What goes wrong here is the
+# pass's own fault: it is logged, and the loop goes on once the pass's AOS has gone by. A batch file that
+# fails may leave its reason in the file STATION_REASON names (GUARD.BAT does).
 callBatch() {
   name=$1
-  case "$name" in
-  "" | .* | -* | *[!A-Za-z0-9_.-]*) stop "TRACK.BAT calls \"$name\", which is not a plain batch file name." ;;
-  esac
-  [ -f "$name" ] || stop "TRACK.BAT calls $name, but there is no batch file $name in $(pwd)."
+  satellite=${name%.[Bb][Aa][Tt]}
   launched=1
+  case "$name" in
+  "" | .* | *[!A-Za-z0-9_.-]*)
+    logPass "$satellite" "TRACK.BAT calls \"$name\", which is not a plain batch file name."
+    return
+    ;;
+  esac
+  if [ ! -f "$name" ]; then
+    logPass "$satellite" "there is no batch file $name in $(pwd)."
+    return
+  fi
+  : >"$STATION_REASON"
   runBatch "$name" 3<&-
   status=$?
-  [ "$status" -eq 0 ] || stop "$name failed (exit status $status)."
+  if [ "$status" -ne 0 ]; then
+    reason=$(sed -n '$p' "$STATION_REASON" 2>/dev/null)
+    logPass "$satellite" "$name failed (exit status $status)${reason:+: $reason}"
+    checkStation
+  fi
 }
 
 # Carries out TRACK.BAT line by line. It is read on channel 3 so that the batch files keep the terminal.
@@ -112,12 +167,10 @@ runTrack() {
   done 3<"$1"
 }
 
-for program in zav drim nux; do
-  command -v "$program" >/dev/null 2>&1 || stop "the program $program is not installed (it is not on PATH)."
-done
-for file in "ZAV.CFG" "DRIM.CFG" "NUX.CFG" "UPDATE.BAT"; do
-  [ -f "$file" ] || stop "$file is missing from the station directory $(pwd)."
-done
+checkStation
+STATION_REASON=$(mktemp) || stop "no temporary file could be made."
+export STATION_REASON
+trap 'rm -f "$STATION_REASON"' EXIT
 
 runBatch UPDATE.BAT START || stop "UPDATE.BAT could not bring the pass file up to date."
 [ -f "AOS.DMP" ] || stop "there is no pass file AOS.DMP in $(pwd)."
@@ -125,12 +178,13 @@ runBatch UPDATE.BAT START || stop "UPDATE.BAT could not bring the pass file up t
 track=$(trackFile)
 rounds=0
 while :; do
-  # A TRACK.BAT left from the round before must never run twice.
-  rm -f "$track"
+  # A TRACK.BAT left from the round before must never run twice. A TRACK.BAT that is a symbolic link stays
+  # one: the file it points to is emptied instead, and zav writes through the link.
+  if [ -L "$track" ]; then : >"$track"; else rm -f "$track"; fi
   zav
   ended=$(date +%s)
   rounds=$((rounds + 1))
-  [ -f "$track" ] || stop "zav ended without writing $track (its message is above)."
+  [ -s "$track" ] || stop "zav ended without writing $track (its message is above)."
   launched=0
   runTrack "$track"
   if [ -n "${STATION_ROUNDS:-}" ] && [ "$rounds" -ge "$STATION_ROUNDS" ]; then

@@ -64,7 +64,8 @@ if [ ! -f "AOS.DMP" ] || [ "SCHEDULE.DMP" -nt "AOS.DMP" ]; then
 elif [ "${1:-}" != START ]; then
   say "the listing SCHEDULE.DMP has not changed since the last update: no new passes."
   say "bring new element sets (or leave a new listing in $newListing)."
-  if [ -t 0 ]; then
+  # An unattended station (STATION_UNATTENDED=1) waits the time instead of a key nobody will press.
+  if [ -t 0 ] && [ "${STATION_UNATTENDED:-}" != 1 ]; then
     saved=$(stty -g)
     trap 'stty "$saved"; printf "\n"; stopStation "stopped at the operator'"'"'s request."' INT
     printf 'Press a key to go on; Ctrl-C stops the station . . . '
