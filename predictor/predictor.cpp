@@ -346,7 +346,7 @@ void Predictor::chooseSatellites() {
       continue;
     }
     std::string name = shortNameFromElements(set.name);
-    if (name.empty() || taken.count(name) != 0) {
+    if (!isShortName(name) || taken.count(name) != 0) {
       name = std::to_string(number);
       if (name.size() > 6)
         name = name.substr(name.size() - 6);

@@ -74,7 +74,7 @@ SatelliteEntry satelliteOf(std::string_view value, std::string_view where) {
   else
     bad(where, "not a catalogue number", w[0]);
   if (!isShortName(w[1]))
-    bad(where, "a short name is 1 to 6 capitals, digits and \"-\"", w[1]);
+    bad(where, "a short name is 1 to 6 capitals, digits and \"-\" (not ITPASS)", w[1]);
   entry.name = std::string(w[1]);
   if (w.size() == 3)
     entry.minimumElevation = ranged(w[2], -9.0, 89.0, where, "minimum elevation must lie between -9 and 89 degrees");
@@ -84,7 +84,8 @@ SatelliteEntry satelliteOf(std::string_view value, std::string_view where) {
 } // namespace
 
 bool isShortName(std::string_view name) {
-  if (name.empty() || name.size() > 6)
+  // A pass line beginning "ITPASS" would read as the listing's header.
+  if (name.empty() || name.size() > 6 || name == "ITPASS")
     return false;
   for (char c : name)
     if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))

@@ -47,7 +47,7 @@ void applyStationSettings(const std::vector<Setting>& settings, std::string_view
 // Sets one key from its value text; `where` starts the message of a failure.
 void setPredictorKey(PredictorSettings& into, std::string_view key, std::string_view value, std::string_view where);
 
-// A short name the station may use: 1 to 6 capitals, digits and "-".
+// A short name the station may use: 1 to 6 capitals, digits and "-", but not "ITPASS" (the listing's header mark).
 bool isShortName(std::string_view name);
 
 } // namespace station

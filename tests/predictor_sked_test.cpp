@@ -264,7 +264,7 @@ TEST(PredictorSked, WrongInputStopsWithItsPlaceAndWritesNothing) {
       {"bad short name",
        good + "satellite = 25544 iss\r\n",
        {},
-       "sked: STATION.CFG:3: a short name is 1 to 6 capitals, digits and \"-\" (\"iss\")\n"},
+       "sked: STATION.CFG:3: a short name is 1 to 6 capitals, digits and \"-\" (not ITPASS) (\"iss\")\n"},
       {"a key twice",
        good + "days = 3\r\ndays = 4\r\n",
        {},
