@@ -6,13 +6,13 @@ include(GNUInstallDirs)
 # The documentation goes where Debian keeps a package's: /usr/share/doc/<package>.
 set(station_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/satellite-station)
 
-install(TARGETS zav drim teb nux track tnc-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zav drim teb nux sked track tnc-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # gzip -9n: the same bytes from every build (no name, no time stamp in the header).
 set(station_compressed ${CMAKE_BINARY_DIR}/compressed)
 set(station_compressed_files)
-foreach(source docs/man/zav.1 docs/man/drim.1 docs/man/teb.1 docs/man/nux.1 docs/man/track.1 docs/man/tnc-sim.1
-               docs/man/station.5 docs/changelog)
+foreach(source docs/man/zav.1 docs/man/drim.1 docs/man/teb.1 docs/man/nux.1 docs/man/sked.1 docs/man/track.1
+               docs/man/tnc-sim.1 docs/man/station.5 docs/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(
     OUTPUT ${station_compressed}/${name}.gz
@@ -24,7 +24,7 @@ foreach(source docs/man/zav.1 docs/man/drim.1 docs/man/teb.1 docs/man/nux.1 docs
 endforeach()
 add_custom_target(station_compressed_docs ALL DEPENDS ${station_compressed_files})
 install(FILES ${station_compressed}/zav.1.gz ${station_compressed}/drim.1.gz ${station_compressed}/teb.1.gz
-              ${station_compressed}/nux.1.gz ${station_compressed}/track.1.gz
+              ${station_compressed}/nux.1.gz ${station_compressed}/sked.1.gz ${station_compressed}/track.1.gz
               ${station_compressed}/tnc-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${station_compressed}/station.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
@@ -48,8 +48,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Programs that run an amateur-radio satell
 set(CPACK_PACKAGE_DESCRIPTION
     "zav counts down to the next pass and hands it over to the station's batch"
     "files, drim turns a pass listing into its pass file, teb writes fresh"
-    "Keplerian elements into the tracking program's orbit file, and nux guards"
-    "a pass through a packet-radio TNC on a serial port.")
+    "Keplerian elements into the tracking program's orbit file, nux guards a"
+    "pass through a packet-radio TNC on a serial port, and sked predicts the"
+    "passes from current element sets.")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -2,11 +2,12 @@
 //
 // The satellite's elevation is sampled on a coarse grid whose step comes from the orbit (a twentieth of the
 // shortest time it takes to swing round the turning Earth, at its perigee speed). No pass can hide between two
-// samples unnoticed: the satellite cannot move farther than its greatest speed times the time, so from a sample
-// at range r it can climb at most asin(speed * time / r) in elevation. An interval where that bound keeps the
-// satellite below the horizon from both ends is clear; any other interval is halved until it is clear or a
-// sample lies above the horizon. Every horizon crossing is then found by root finding between the two samples
-// around it, and the highest elevation of each pass by a golden-section search around its best sample.
+// samples unnoticed: in the time t after (or before) a sample the satellite moves at most d = v t + a t^2 / 2,
+// v being its speed over the Earth then and a the greatest acceleration it can have there (gravity at perigee and
+// the turning frame's own), so from a sample at range r it can climb at most asin(d / r) in elevation. An interval
+// where that bound keeps the satellite below the horizon from both ends is clear; any other interval is halved until it
+// is clear or a sample lies above the horizon. Every horizon crossing is then found by root finding between the two
+// samples around it, and the highest elevation of each pass by a golden-section search around its best sample.
 
 #include "orbit/passes.h"
 
@@ -32,6 +33,7 @@ struct Sample {
   double height = 0.0; // elevation less the horizon, degrees
   double rangeKm = 0.0;
   double azimuthDeg = 0.0;
+  double speedKmS = 0.0; // over the turning Earth
 };
 
 class Search {
@@ -42,10 +44,13 @@ public:
     const double n = std::max(e.meanMotion, 0.05) * 2.0 * std::numbers::pi / secondsPerDay; // rad/s
     const double a = std::cbrt(mu / (n * n));
     const double ecc = std::clamp(e.eccentricity, 0.0, 0.99);
-    // The fastest the satellite moves across the turning sky: its perigee speed plus the speed of the frame at
-    // its apogee distance, with a margin for what the mean elements leave out (drag, perturbations).
-    const double perigeeSpeed = std::sqrt(mu * (1.0 + ecc) / (a * (1.0 - ecc)));
-    maxSpeed_ = 1.25 * (perigeeSpeed + earthRotationRate * a * (1.0 + ecc));
+    // The greatest acceleration over the turning Earth: gravity at perigee, the Coriolis term at the perigee
+    // speed and the centrifugal one at apogee, with a margin for what the mean elements leave out.
+    const double perigee = a * (1.0 - ecc), apogee = a * (1.0 + ecc);
+    const double perigeeSpeed = std::sqrt(mu * (1.0 + ecc) / perigee);
+    const double fastest = perigeeSpeed + earthRotationRate * apogee;
+    maxAcceleration_ = 1.25 * (mu / (perigee * perigee) + 2.0 * earthRotationRate * fastest +
+                               earthRotationRate * earthRotationRate * apogee);
     const double perigeeRate = n * std::sqrt(1.0 + ecc) / std::pow(1.0 - ecc, 1.5);
     step_ = std::clamp(2.0 * std::numbers::pi / (perigeeRate + earthRotationRate) / 20.0, 10.0, 600.0);
   }
@@ -56,15 +61,16 @@ public:
     const Propagation p = satellite_.at(t);
     if (p.status != PropagationStatus::ok)
       return std::nullopt;
-    const LookAngles look = site_.lookFromTeme(p.state, t);
+    const StateVector fixed = temeToEarthFixed(p.state, t);
+    const LookAngles look = site_.look(fixed);
     if (!std::isfinite(look.elevationDeg))
       return std::nullopt;
-    return Sample{t, look.elevationDeg - horizon_, look.rangeKm, look.azimuthDeg};
+    return Sample{t, look.elevationDeg - horizon_, look.rangeKm, look.azimuthDeg, norm(fixed.velocity)};
   }
 
   // The highest the satellite can stand within `seconds` of the sample, degrees above the horizon.
   double reach(const Sample& s, double seconds) const {
-    const double ratio = maxSpeed_ * seconds / s.rangeKm;
+    const double ratio = (s.speedKmS * seconds + 0.5 * maxAcceleration_ * seconds * seconds) / s.rangeKm;
     return s.height + (ratio >= 1.0 ? 180.0 : std::asin(ratio) / degrees);
   }
 
@@ -110,7 +116,7 @@ public:
     constexpr double ratio = 0.6180339887498949;
     auto height = [this](Instant t) {
       const std::optional<Sample> s = sample(t);
-      return s ? *s : Sample{t, -1000.0, 1.0, 0.0};
+      return s ? *s : Sample{t, -1000.0, 1.0, 0.0, 0.0};
     };
     Sample c = height(b - ratio * (b - a));
     Sample d = height(a + ratio * (b - a));
@@ -148,7 +154,7 @@ private:
   const Propagator& satellite_;
   const Observer& site_;
   double horizon_;
-  double maxSpeed_ = 0.0;
+  double maxAcceleration_ = 0.0; // km/s^2
   double step_ = 60.0;
 };
 
@@ -190,7 +196,7 @@ PassSearchResult findPasses(const Propagator& satellite, const Observer& site, I
     result.stopStatus = satellite.at(*stop).status;
   }
   if (samples.empty()) {
-    result.neverUp = !result.decayed;
+    result.neverUp = false; // samples are missing only where the propagator stopped
     return result;
   }
 
@@ -266,7 +272,7 @@ PassSearchResult findPasses(const Propagator& satellite, const Observer& site, I
     pass.losAzimuthDeg = los.azimuthDeg;
     pass.losIsDecay = setsAtEnd && setByStop;
     // The highest elevation: every local top of the samples is searched around, the best one kept.
-    Sample best{pass.aos, 0.0, 1.0, 0.0};
+    Sample best{pass.aos, 0.0, 1.0, 0.0, 0.0};
     for (std::size_t i = firstUp; i <= lastUp; ++i) {
       const double left = i > firstUp ? fine[i - 1].height : 0.0;
       const double right = i < lastUp ? fine[i + 1].height : 0.0;
@@ -308,7 +314,7 @@ PassSearchResult findPasses(const Propagator& satellite, const Observer& site, I
   }
   if (rise)
     finishPass(*rise, fine.size() - 1, *rise == 0, true);
-  result.neverUp = !seenUp && !result.alwaysUp && result.passes.empty();
+  result.neverUp = !seenUp && !result.alwaysUp && result.passes.empty() && !result.decayed;
   return result;
 }
 

@@ -29,7 +29,7 @@ struct PassSearch {
 struct PassSearchResult {
   std::vector<Pass> passes; // in AOS order
   bool alwaysUp = false;    // above the horizon through the whole window (a geostationary satellite in view)
-  bool neverUp = false;     // never above the horizon in the window
+  bool neverUp = false;     // never above the horizon in the window (one that stops is `decayed` instead)
   bool decayed = false;     // the propagator stopped within the window (decay or elements out of range)
   Instant stoppedAt;        // with decayed: the first instant it could not propagate
   PropagationStatus stopStatus = PropagationStatus::ok;

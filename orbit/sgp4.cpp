@@ -18,8 +18,7 @@ constexpr double pi = std::numbers::pi;
 constexpr double twoPi = 2.0 * std::numbers::pi;
 constexpr double twoThirds = 2.0 / 3.0;
 
-// WGS-72, the constants the element sets are fitted with.
-constexpr double mu = 398600.8;            // km^3/s^2
+// WGS-72, the constants the element sets are fitted with (mu = 398600.8 km^3/s^2 enters through xke).
 constexpr double earthRadiusKm = 6378.135; // equatorial radius
 constexpr double j2 = 0.001082616;
 constexpr double j3 = -0.00000253881;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -181,3 +182,41 @@ TEST(PassSearch, GeostationarySatellitesAreAlwaysOrNeverUp) {
 }
 
 } // namespace
+
+// A satellite so low and with so much drag that its elements stop giving an orbit a few hours after epoch.
+const char* decayingLine1 = "1 90015U 26001E   26354.50000000  .01000000  00000-0  50000-1 0  9996";
+const char* decayingLine2 = "2 90015  51.6000 100.0000 0005000  60.0000 300.0000 16.20000000  1004";
+
+TEST(PassSearch, TheSearchEndsWhereThePropagatorStops) {
+  const orbit::TwoLineResult set = orbit::parseTwoLine(decayingLine1, decayingLine2);
+  ASSERT_TRUE(set.ok);
+  const orbit::Propagator p(set.elements);
+  const orbit::Instant epoch = p.epoch();
+  const orbit::PassSearchResult anywhere =
+      orbit::findPasses(p, orbit::Observer({40.0, 10.0, 0.0}), epoch, epoch + orbit::secondsPerDay, {});
+  ASSERT_TRUE(anywhere.decayed);
+  const orbit::Instant stop = anywhere.stoppedAt;
+  EXPECT_NE(p.at(stop).status, orbit::PropagationStatus::ok);
+  EXPECT_EQ(p.at(stop - 0.5).status, orbit::PropagationStatus::ok);
+  EXPECT_EQ(anywhere.stopStatus, p.at(stop).status);
+  for (const orbit::Pass& pass : anywhere.passes)
+    EXPECT_LE(pass.los, stop);
+
+  // A site right below the satellite half a minute before the stop: its last pass ends there.
+  const orbit::StateVector fixed = orbit::temeToEarthFixed(p.at(stop - 30.0).state, stop - 30.0);
+  const double longitude = std::atan2(fixed.position.y, fixed.position.x) * 180.0 / M_PI;
+  const double latitude = std::atan2(fixed.position.z, std::hypot(fixed.position.x, fixed.position.y)) * 180.0 / M_PI;
+  const orbit::PassSearchResult below =
+      orbit::findPasses(p, orbit::Observer({latitude, longitude, 0.0}), epoch, epoch + orbit::secondsPerDay, {});
+  ASSERT_FALSE(below.passes.empty());
+  EXPECT_TRUE(below.passes.back().losIsDecay);
+  EXPECT_NEAR(below.passes.back().los.unixSeconds, stop.unixSeconds, 1.0);
+  EXPECT_GT(below.passes.back().maxElevationDeg, 60.0);
+
+  // A window that begins after the stop holds nothing.
+  const orbit::PassSearchResult after =
+      orbit::findPasses(p, orbit::Observer({latitude, longitude, 0.0}), stop + 60.0, stop + 3600.0, {});
+  EXPECT_TRUE(after.decayed);
+  EXPECT_TRUE(after.passes.empty());
+  EXPECT_FALSE(after.neverUp || after.alwaysUp);
+}

@@ -249,19 +249,22 @@ TEST(StationRoadTest, PassNotHeardThenCtrlCEndsTheLoop) {
 // is missing.
 TEST(StationRoadTest, MissingPartsStopTheLoopWithAMessage) {
   struct Case {
-    std::string missing;      // a file of the kit taken away
-    std::string expectedText; // in the message
+    std::vector<std::string> missing; // files of the kit taken away
+    std::string expectedText;         // in the message
   };
   const std::vector<Case> cases = {
-      {"SCHEDULE.DMP", "there is no listing SCHEDULE.DMP"},
-      {"NUX.CFG", "NUX.CFG is missing"},
+      // Without STATION.CFG the station cannot predict a listing of its own either.
+      {{"SCHEDULE.DMP", "STATION.CFG"}, "there is no listing SCHEDULE.DMP"},
+      {{"NUX.CFG"}, "NUX.CFG is missing"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.missing);
+    SCOPED_TRACE(c.missing.front());
     KitStation kit;
     const StationDirectory& station = kit.directory();
     station.write("SCHEDULE.DMP", passesFrom("10:30:00"));
-    fs::remove(station.file(c.missing));
+    for (const std::string& missing : c.missing) {
+      fs::remove(station.file(missing));
+    }
     TncSimulator tnc({});
     ProcessOptions options;
     options.directory = station.path();

@@ -2,8 +2,12 @@
 # UPDATE.BAT: brings the station's data up to date. zav runs it when passes run low and on Ctrl-U, and starts
 # over from the pass file when it ends; STATION.BAT runs it once at its start (with the word START).
 #
-#   1. A new listing that the orbit-prediction program has left as NEW/SCHEDULE.DMP replaces SCHEDULE.DMP.
-#      (Or run the prediction program itself here, writing SCHEDULE.DMP.)
+#   0. sked predicts the passes of the satellites of STATION.CFG into SCHEDULE.DMP, when an element file it
+#      names (or STATION.CFG) is newer than the listing, and writes the bulletin that TEB.CFG names from the
+#      same elements; with an "elements url" in STATION.CFG it first fetches the element file (with curl).
+#      Without STATION.CFG, or without sked on PATH, this step is left out.
+#   1. A new listing that an outside orbit-prediction program has left as NEW/SCHEDULE.DMP replaces
+#      SCHEDULE.DMP.
 #   2. drim turns SCHEDULE.DMP into the pass file AOS.DMP, when the listing is newer than the pass file;
 #      an unchanged listing is not converted again, so marks made in zav's editor stay.
 #   3. teb writes the Keplerian elements of the bulletin that TEB.CFG names into the tracking program's
@@ -30,6 +34,20 @@ stopStation() {
   exit 1
 }
 
+# The bulletin: the second setting of TEB.CFG (up to a comma, the text before its ";").
+bulletin=
+if [ -f "TEB.CFG" ]; then
+  bulletin=$(sed -n '2{s/\r$//;s/,.*//;s/;.*//;s/^[[:blank:]]*//;s/[[:blank:]]*$//;s/\\/\//g;s/^[A-Za-z]://;p;q;}' "TEB.CFG")
+fi
+
+if [ -f "STATION.CFG" ] && command -v sked >/dev/null 2>&1; then
+  if [ -n "$bulletin" ]; then
+    sked --fetch --when-newer --bulletin "$bulletin"
+  else
+    sked --fetch --when-newer
+  fi || say "sked found wrong settings or element files (above): SCHEDULE.DMP stays as it was."
+fi
+
 if [ -f "$newListing" ]; then
   mv -f "$newListing" SCHEDULE.DMP || stopStation "cannot move $newListing to SCHEDULE.DMP."
   touch "SCHEDULE.DMP"
@@ -45,7 +63,7 @@ if [ ! -f "AOS.DMP" ] || [ "SCHEDULE.DMP" -nt "AOS.DMP" ]; then
   drim
 elif [ "${1:-}" != START ]; then
   say "the listing SCHEDULE.DMP has not changed since the last update: no new passes."
-  say "leave a new listing in $newListing (or SCHEDULE.DMP)."
+  say "bring new element sets (or leave a new listing in $newListing)."
   # An unattended station (STATION_UNATTENDED=1) waits the time instead of a key nobody will press.
   if [ -t 0 ] && [ "${STATION_UNATTENDED:-}" != 1 ]; then
     saved=$(stty -g)
@@ -61,9 +79,7 @@ elif [ "${1:-}" != START ]; then
   fi
 fi
 
-# The bulletin: the second setting of TEB.CFG (up to a comma, the text before its ";").
 if [ -f "TEB.CFG" ]; then
-  bulletin=$(sed -n '2{s/\r$//;s/,.*//;s/;.*//;s/^[[:blank:]]*//;s/[[:blank:]]*$//;s/\\/\//g;s/^[A-Za-z]://;p;q;}' "TEB.CFG")
   if [ -z "$bulletin" ] || [ ! -f "$bulletin" ]; then
     say "no element bulletin \"$bulletin\": the orbit file stays as it is."
   elif ! command -v teb >/dev/null 2>&1; then
