@@ -329,6 +329,9 @@ void Tracker::reconnect(orbit::Instant now) {
 }
 
 void Tracker::fault(DeviceState& state, const char* device, const std::string& message) {
+  // A call cut short by the stop signal is no fault of the device.
+  if (clock_.stopRequested())
+    return;
   const orbit::Instant now = clock_.now();
   ++state.faults;
   if (firstFault_.empty())
