@@ -87,9 +87,8 @@ TEST(TrackerSettings, ValuesItCannotUse) {
       {essentials + "site = 1 2 3\n", file + ":4: \"site\" is given again (first on line 1)"},
       {essentials + "cycle = 1\ncycle = 2\n", file + ":5: \"cycle\" is given again (first on line 4)"},
       {essentials + "satellite = 43018 AO-91\n", file + ":4: the name AO-91 is taken already (at " + file + ":3)"},
-      {"site = 91 0 0\n" + noSite, file + ":1: site: the latitude \"91\" is not a number from -90 to 90"},
-      {"site = 52N 0 0\n" + noSite, file + ":1: site: the latitude \"52N\" is not a number from -90 to 90"},
-      {"site = 52 0\n" + noSite, file + ":1: site: expected LAT LON HEIGHT"},
+      // The keys shared with the predictor are read as it reads them.
+      {"site = 91 0 0\n" + noSite, file + ":1: latitude must lie between -90 and 90 degrees (\"91\")"},
       {essentials + "rotator = two 127.0.0.1:4533\n",
        file + ":4: rotator: the model \"two\" is not a Hamlib model number"},
       {essentials + "rig = 2\n", file + ":4: rig: expected MODEL DEVICE [SPEED]"},

@@ -1,9 +1,11 @@
 #include "tracker/settings.h"
 
 #include "common/failure.h"
+#include "predictor/settings.h"
 
 #include <hamlib/rig.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -110,52 +112,39 @@ bool startsWithWord(std::string_view key, std::string_view word, std::string_vie
 TrackerSettings trackerSettings(const std::vector<station::Setting>& settings, std::string_view satellite,
                                 const std::filesystem::path& settingsFile) {
   TrackerSettings t;
-  bool haveSite = false, haveSatellite = false;
-  std::optional<double> ownMinimum;
+  const std::string file = settingsFile.string();
+  // The keys the tracker shares with the predictor are read as the predictor reads them, so the file stays one
+  // language: the same ranges, the same catalogue numbers and short names, the same messages.
+  station::PredictorSettings shared;
+  station::applyStationSettings(settings, file, shared);
+  if (!shared.site)
+    station::fail(file + ": no site line (site = LAT LON HEIGHT)");
+  t.site = *shared.site;
+  if (shared.elementFiles.empty())
+    station::fail(file + ": no elements line (elements = FILE)");
   const std::filesystem::path directory = settingsFile.parent_path();
-  // The file is one language with the predictor's: a key is given once, except those that list things.
+  for (const station::ElementFileName& f : shared.elementFiles)
+    t.elementFiles.push_back(directory / f.path);
+  const auto entry = std::find_if(shared.satellites.begin(), shared.satellites.end(),
+                                  [&](const station::SatelliteEntry& e) { return e.name == satellite; });
+  if (entry == shared.satellites.end())
+    station::fail(file + ": no satellite line names " + std::string(satellite) + " (satellite = CATNO NAME)");
+  t.catalogNumber = entry->catalogNumber;
+  t.minimumElevationDeg = entry->minimumElevation.value_or(shared.minimumElevation);
+  t.horizonDeg = shared.horizon;
+  t.ageLimitDays = shared.ageLimit;
+
+  // The tracker's own keys, each given once.
   std::map<std::string, int> seen;
-  int satelliteLine = 0;
   for (const station::Setting& s : settings) {
     const ValueReader r(s, settingsFile);
-    const std::string where = settingsFile.string() + ":" + std::to_string(s.line);
     if (s.key != "elements" && s.key != "satellite") {
       if (const auto [first, inserted] = seen.emplace(s.key, s.line); !inserted)
-        station::fail(where + ": \"" + s.key + "\" is given again (first on line " + std::to_string(first->second) +
-                      ")");
+        station::fail(file + ":" + std::to_string(s.line) + ": \"" + s.key + "\" is given again (first on line " +
+                      std::to_string(first->second) + ")");
     }
     std::string_view name;
-    if (s.key == "site") {
-      r.expectWords(3, 3, "LAT LON HEIGHT");
-      t.site = orbit::Site{r.numberAt(0, -90.0, 90.0, "the latitude"), r.numberAt(1, -180.0, 360.0, "the longitude"),
-                           r.numberAt(2, -500.0, 9000.0, "the height")};
-      haveSite = true;
-    } else if (s.key == "elements") {
-      if (s.value.empty())
-        r.bad("expected FILE");
-      t.elementFiles.push_back(directory / s.value);
-    } else if (s.key == "satellite") {
-      r.expectWords(2, 3, "CATNO NAME [MINIMUM-ELEVATION]");
-      if (r.words()[1] != satellite)
-        continue;
-      if (satelliteLine != 0)
-        station::fail(where + ": the name " + std::string(satellite) + " is taken already (at " +
-                      settingsFile.string() + ":" + std::to_string(satelliteLine) + ")");
-      satelliteLine = s.line;
-      const std::optional<int> catalog = wholeNumber(r.words()[0]);
-      if (!catalog || *catalog <= 0 || *catalog > 999999999)
-        r.bad("the catalogue number \"" + r.words()[0] + "\" is not one");
-      t.catalogNumber = *catalog;
-      if (r.words().size() == 3)
-        ownMinimum = r.numberAt(2, -90.0, 90.0, "the minimum elevation");
-      haveSatellite = true;
-    } else if (s.key == "minimum elevation") {
-      t.minimumElevationDeg = r.single(-90.0, 90.0, "DEG");
-    } else if (s.key == "horizon") {
-      t.horizonDeg = r.single(-10.0, 45.0, "DEG");
-    } else if (s.key == "age limit") {
-      t.ageLimitDays = r.single(0.0, 3650.0, "DAYS");
-    } else if (s.key == "rotator") {
+    if (s.key == "rotator") {
       t.rotator = deviceSetting(r);
     } else if (s.key == "rig") {
       t.rig = deviceSetting(r);
@@ -194,17 +183,8 @@ TrackerSettings trackerSettings(const std::vector<station::Setting>& settings, s
       if (name == satellite)
         t.uplink = link(r);
     }
-    // The predictor's other keys (days, hour offset, elements url) do not concern the tracker.
+    // The shared keys were read above; days, hour offset and elements url are the predictor's alone.
   }
-  const std::string file = settingsFile.string();
-  if (!haveSite)
-    station::fail(file + ": no site line (site = LAT LON HEIGHT)");
-  if (t.elementFiles.empty())
-    station::fail(file + ": no elements line (elements = FILE)");
-  if (!haveSatellite)
-    station::fail(file + ": no satellite line names " + std::string(satellite) + " (satellite = CATNO NAME)");
-  if (ownMinimum)
-    t.minimumElevationDeg = *ownMinimum;
   return t;
 }
 
