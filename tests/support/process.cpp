@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -69,11 +70,31 @@ std::vector<std::string> environmentFor(const ProcessOptions& options) {
 
 } // namespace
 
+void removeStaleFaketimeFiles() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string name = entry.path().filename().string();
+    std::string pid;
+    for (const std::string_view prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
+      if (name.starts_with(prefix)) {
+        pid = name.substr(prefix.size());
+      }
+    }
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove(entry.path(), error);
+    }
+  }
+}
+
 ProcessResult runProcess(const std::filesystem::path& program, const ProcessOptions& options) {
   // A program that ends without reading all its input must not take the test down with it.
   std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string> arguments;
   if (options.fakeStart) {
+    removeStaleFaketimeFiles();
     arguments.emplace_back("/usr/bin/faketime");
     if (options.freezeClock) {
       arguments.emplace_back("-f");

@@ -35,6 +35,12 @@ struct ProcessResult {
   bool timedOut = false;   // killed at the deadline
 };
 
+// The faketime command keeps a semaphore and a shared-memory file named by its process id in /dev/shm and
+// removes them when it ends; one killed (a test's deadline, a tmux session ended) leaves them behind, and a later
+// faketime given the same process id then refuses to start (exit status 1, "File exists"). Removes those whose
+// process is gone; runProcess and TmuxSession call it before they start a program.
+void removeStaleFaketimeFiles();
+
 // Runs `program` (a path) and waits for it, at most until the deadline; TZ is UTC unless the options set it.
 ProcessResult runProcess(const std::filesystem::path& program, const ProcessOptions& options);
 

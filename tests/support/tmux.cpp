@@ -172,6 +172,7 @@ TmuxScreen parseCapture(std::string_view captured, int rows, int columns) {
 
 TmuxSession::TmuxSession(const std::string& commandLine, const TmuxOptions& options)
     : socket_(uniqueSocket()), target_(sessionName) {
+  removeStaleFaketimeFiles(); // many sessions run faketime
   // A configuration of its own: no status line (all rows are the program's), and the pane kept after the
   // program has ended so its last screen can be read.
   const std::filesystem::path config = std::filesystem::temp_directory_path() / (socket_ + ".conf");
