@@ -21,6 +21,7 @@
 namespace station {
 namespace {
 
+using test::linesOf;
 using test::ProcessOptions;
 using test::ProcessResult;
 using test::StationDirectory;
@@ -61,16 +62,6 @@ ProcessResult run(const StationDirectory& station, const std::string& program, s
   ProcessResult result = test::runProcess(test::programPath(program), options);
   EXPECT_FALSE(result.timedOut);
   return result;
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find("\r\n", start);
-    lines.push_back(text.substr(start, end - start));
-    start = end == std::string::npos ? text.size() : end + 2;
-  }
-  return lines;
 }
 
 std::string upper(std::string text) {

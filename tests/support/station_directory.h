@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace station::test {
 
@@ -44,5 +45,8 @@ public:
 private:
   std::filesystem::path previous_;
 };
+
+// The lines of a DOS text (CR LF line ends; a last line without its end counts too).
+std::vector<std::string> linesOf(const std::string& text);
 
 } // namespace station::test
