@@ -40,12 +40,15 @@ struct Sent {
   tracker::Pointing position;
 };
 
+// How a fake rotator fails: not at all, its daemon not there, or the daemon there and the rotator behind it dead.
+enum class RotatorFault { none, refusesConnection, errorReply };
+
 class FakeRotator final : public tracker::Rotator {
 public:
-  FakeRotator(FakeClock& clock, bool answers) : clock_(clock), answers_(answers) {}
+  FakeRotator(FakeClock& clock, RotatorFault fault) : clock_(clock), fault_(fault) {}
   tracker::DeviceError open() override {
     opens.push_back(clock_.now().unixSeconds);
-    if (!answers_)
+    if (fault_ == RotatorFault::refusesConnection)
       return "cannot open 127.0.0.1:4533: Connection refused";
     return std::nullopt;
   }
@@ -55,6 +58,8 @@ public:
     return std::nullopt;
   }
   tracker::DeviceError setPosition(tracker::Pointing target) override {
+    if (fault_ == RotatorFault::errorReply)
+      return "cannot set the position: Communication timed out";
     sent.push_back(Sent{clock_.now().unixSeconds, target});
     return std::nullopt;
   }
@@ -65,7 +70,7 @@ public:
 
 private:
   FakeClock& clock_;
-  bool answers_;
+  RotatorFault fault_;
 };
 
 class FakeRadio final : public tracker::Radio {
@@ -89,9 +94,9 @@ public:
 // Hands out the fakes and keeps them for the test to look at.
 class FakeDevices final : public tracker::Devices {
 public:
-  FakeDevices(FakeClock& clock, bool rotatorAnswers) : rotatorAnswers_(rotatorAnswers), clock_(clock) {}
+  FakeDevices(FakeClock& clock, RotatorFault rotatorFault) : rotatorFault_(rotatorFault), clock_(clock) {}
   std::unique_ptr<tracker::Rotator> rotator(const tracker::DeviceSetting&) override {
-    auto r = std::make_unique<FakeRotator>(clock_, rotatorAnswers_);
+    auto r = std::make_unique<FakeRotator>(clock_, rotatorFault_);
     rotator_ = r.get();
     return r;
   }
@@ -104,7 +109,7 @@ public:
   FakeRadio* radio_ = nullptr;
 
 private:
-  bool rotatorAnswers_;
+  RotatorFault rotatorFault_;
   FakeClock& clock_;
 };
 
@@ -119,12 +124,21 @@ void writeStation(const StationDirectory& station) {
 
 const orbit::Instant start = orbit::instantFromCalendar(2026, 12, 21, 4, 53, 20);
 
+// A rotator whose daemon refuses the connection, and one whose daemon answers every command with an error.
 TEST(TrackerFaults, RotatorThatNeverAnswersIsRetriedWithAGrowingPauseTheRadioGoesOn) {
-  for (const bool errorsToTerminal : {false, true}) {
+  struct Case {
+    RotatorFault fault;
+    bool errorsToTerminal;
+    std::string message;
+  };
+  for (const Case& c : {Case{RotatorFault::refusesConnection, false, "cannot open 127.0.0.1:4533: Connection refused"},
+                        Case{RotatorFault::refusesConnection, true, "cannot open 127.0.0.1:4533: Connection refused"},
+                        Case{RotatorFault::errorReply, false, "cannot set the position: Communication timed out"}}) {
+    const bool errorsToTerminal = c.errorsToTerminal;
     StationDirectory station;
     writeStation(station);
     FakeClock clock(start);
-    FakeDevices devices(clock, false);
+    FakeDevices devices(clock, c.fault);
     std::ostringstream out, errors;
     tracker::Tracker tracker(tracker::TrackerOptions{"ISS", std::nullopt, false, station.path()}, clock, devices,
                              tracker::TrackerOutput{out, errors, errorsToTerminal});
@@ -156,22 +170,18 @@ TEST(TrackerFaults, RotatorThatNeverAnswersIsRetriedWithAGrowingPauseTheRadioGoe
       EXPECT_GT(std::abs(down[i] - down[i - 1]), 10.0);
 
     const std::string log = station.read("TRACK.LOG");
-    EXPECT_NE(log.find(" ISS rotator: cannot open 127.0.0.1:4533: Connection refused; trying again in 1 s\n"),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find(" ISS rotator: " + c.message + "; trying again in 1 s\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("answers again"), std::string::npos) << log;
     EXPECT_NE(log.find("ISS AOS "), std::string::npos) << log;
     EXPECT_NE(log.find(" positions 0 frequencies " + std::to_string(down.size() + devices.radio_->uplinks.size()) +
-                       " faults " + std::to_string(opens.size()) + " (first: rotator: cannot open"),
+                       " faults " + std::to_string(opens.size()) + " (first: rotator: " + c.message),
               std::string::npos)
         << log;
     // Standard error gets the faults unless it is the terminal the guard owns.
     if (errorsToTerminal)
       EXPECT_EQ(errors.str(), "");
     else
-      EXPECT_EQ(
-          errors.str().find("track: rotator: cannot open 127.0.0.1:4533: Connection refused; trying again in 1 s\n"),
-          0u)
-          << errors.str();
+      EXPECT_EQ(errors.str().find("track: rotator: " + c.message + "; trying again in 1 s\n"), 0u) << errors.str();
     EXPECT_EQ(out.str(), "");
   }
 }
@@ -180,7 +190,7 @@ TEST(TrackerFaults, StopMidPassParksOnceAndEnds) {
   StationDirectory station;
   writeStation(station);
   FakeClock clock(start);
-  FakeDevices devices(clock, true);
+  FakeDevices devices(clock, RotatorFault::none);
   std::ostringstream out, errors;
   tracker::Tracker tracker(tracker::TrackerOptions{"ISS", std::nullopt, false, station.path()}, clock, devices,
                            tracker::TrackerOutput{out, errors, false});

@@ -255,6 +255,7 @@ void Tracker::sendPosition(Pointing target) {
     fault(rotatorState_, "rotator", *e);
     return;
   }
+  answered(rotatorState_, "rotator");
   lastPosition_ = target;
   ++positionsSent_;
 }
@@ -280,6 +281,7 @@ void Tracker::tuneRadio(double rangeRateKmS) {
       fault(radioState_, "rig", *e);
       return false;
     }
+    answered(radioState_, "rig");
     asked = wanted;
     held = back;
     ++frequenciesSent_;
@@ -297,10 +299,9 @@ void Tracker::reconnect(orbit::Instant now) {
     if (DeviceError e = rotator_->open()) {
       fault(rotatorState_, "rotator", *e);
     } else {
-      if (rotatorState_.faults > 0)
-        note("rotator: answers again");
+      // Only a command that succeeds shows the rotator works: over the network model the daemon accepts the
+      // connection even when the rotator behind it is dead.
       rotatorState_.up = true;
-      rotatorState_.pauseSeconds = 1.0;
       limits_ = rotator_->limits();
       Pointing current;
       if (!rotator_->position(current))
@@ -315,10 +316,7 @@ void Tracker::reconnect(orbit::Instant now) {
     if (DeviceError e = radio_->open()) {
       fault(radioState_, "rig", *e);
     } else {
-      if (radioState_.faults > 0)
-        note("rig: answers again");
       radioState_.up = true;
-      radioState_.pauseSeconds = 1.0;
       modesSet_ = false;
       heldDownlink_.reset();
       heldUplink_.reset();
@@ -344,8 +342,18 @@ void Tracker::fault(DeviceState& state, const char* device, const std::string& m
   else
     radio_->close();
   state.up = false;
+  state.answering = false;
   state.retryAt = now + state.pauseSeconds;
   state.pauseSeconds = std::min(state.pauseSeconds * 2.0, longestPauseSeconds);
+}
+
+void Tracker::answered(DeviceState& state, const char* device) {
+  if (state.answering)
+    return;
+  if (state.faults > 0)
+    note(std::string(device) + ": answers again");
+  state.answering = true;
+  state.pauseSeconds = 1.0;
 }
 
 void Tracker::note(const std::string& message) {
@@ -376,6 +384,7 @@ void Tracker::park() {
       if (DeviceError e = rotator_->setPosition(park)) {
         fault(rotatorState_, "rotator", *e);
       } else {
+        answered(rotatorState_, "rotator");
         ++positionsSent_;
         return;
       }

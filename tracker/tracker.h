@@ -54,6 +54,7 @@ struct TrackerOutput {
 // A device with its faults: open or not, when to try again, and how long the pause has grown.
 struct DeviceState {
   bool up = false;
+  bool answering = false; // a command has succeeded since the device was last opened
   orbit::Instant retryAt;
   double pauseSeconds = 1.0;
   int faults = 0;
@@ -102,6 +103,8 @@ private:
   // Opens a device that is down when its retry time has come.
   void reconnect(orbit::Instant now);
   void fault(DeviceState& state, const char* device, const std::string& message);
+  // A command of the device succeeded: the pause between retries starts again from its shortest.
+  void answered(DeviceState& state, const char* device);
   void note(const std::string& message);
   void traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing pointing, bool positionSent,
                 bool frequencySent);
