@@ -88,6 +88,14 @@ void writeWhole(const std::string& path, const std::string& bytes) {
   }
 }
 
+// Fails as writeWhole would when the directory of `path` cannot take a new file, so that a listing and a
+// bulletin are both checked before either is written.
+void checkWritable(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (::access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) != 0)
+    fail(path + ": cannot write: " + std::string(fileErrorMessage(errno)));
+}
+
 std::filesystem::file_time_type modified(const std::string& path, bool& exists) {
   std::error_code error;
   const auto time = std::filesystem::last_write_time(path, error);
@@ -443,8 +451,11 @@ void Predictor::writeListing() {
       entries.push_back({s.name, s.elements});
     }
     bulletin = formatBulletin(entries, "Keplerian elements written by sked 1.16 (one value per line)");
-    writeWhole(*options_.bulletin, bulletin);
+    checkWritable(*options_.bulletin);
   }
+  checkWritable(options_.output);
+  if (options_.bulletin)
+    writeWhole(*options_.bulletin, bulletin);
   writeWhole(options_.output, listing);
   report_ << "sked: " << passes_.size() << " passes of " << satellites_.size() << " satellites from "
           << base.text(start_) << " to " << base.text(end_) << " written to " << options_.output << "\n";

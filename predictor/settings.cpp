@@ -108,6 +108,9 @@ void setPredictorKey(PredictorSettings& into, std::string_view key, std::string_
     into.horizon = ranged(value, -9.0, 89.0, where, "horizon must lie between -9 and 89 degrees");
   } else if (key == "hour offset") {
     into.hourOffset = ranged(value, -24.0, 24.0, where, "hour offset must lie between -24 and 24 hours");
+    // zav takes whole hours from its clock's hour, so a part of an hour would shift every pass against it.
+    if (into.hourOffset != std::floor(into.hourOffset))
+      bad(where, "hour offset must be a whole number of hours, as zav counts them", value);
   } else if (key == "age limit") {
     into.ageLimit = ranged(value, 0.0, 3660.0, where, "age limit must be a number of days from 0 to 3660");
   } else if (key == "satellite") {

@@ -285,6 +285,14 @@ TEST(PredictorSked, WrongInputStopsWithItsPlaceAndWritesNothing) {
        good,
        {"--bulletin", "NO/B.TXT"},
        "sked: NO/B.TXT: cannot write: Path not found\n"},
+      {"a listing that cannot be written, with a bulletin that could",
+       good,
+       {"--bulletin", "B.TXT", "--output", "NO/S.DMP"},
+       "sked: NO/S.DMP: cannot write: Path not found\n"},
+      {"a part of an hour as the hour offset",
+       good + "hour offset = 5.5\r\n",
+       {},
+       "sked: STATION.CFG:3: hour offset must be a whole number of hours, as zav counts them (\"5.5\")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
