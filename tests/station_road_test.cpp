@@ -183,6 +183,63 @@ TEST(StationRoadTest, TermToTheLoopEndsZavAsCtrlCAndThenTheLoop) {
   EXPECT_EQ(station.read("TRACK.BAT"), "CLS\r\n@ECHO Press Ctrl-C to abort batch file\r\n@PAUSE\r\n");
 }
 
+// The processes whose current directory is `directory`: what a station run left behind.
+std::vector<std::string> processesIn(const fs::path& directory) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path() / "cwd", unreadable) == directory) {
+      std::ifstream comm(entry.path() / "comm");
+      std::string name;
+      std::getline(comm, name);
+      found.push_back(entry.path().filename().string() + " " + name);
+    }
+  }
+  return found;
+}
+
+// TERM to the outer loop while a satellite's batch file runs nux, and while the abort form's pause waits for a
+// key: the loop ends at once and no program of the station is left running without it.
+TEST(StationRoadTest, TermToTheLoopLeavesNothingRunning) {
+  for (const bool atThePause : {false, true}) {
+    SCOPED_TRACE(atThePause ? "at the pause" : "during the pass");
+    KitStation kit;
+    const StationDirectory& station = kit.directory();
+    kit.setPolls(60);
+    station.write("SCHEDULE.DMP",
+                  atThePause
+                      ? listing({passLine("SAT1", "10:30:00", "10:40:00"), passLine("SAT2", "10:50:00", "11:00:00"),
+                                 passLine("SAT1", "11:10:00", "11:20:00"), passLine("SAT2", "11:30:00", "11:40:00")})
+                      : passesFrom("10:30:00"));
+    TncSimulator tnc({});
+    ASSERT_FALSE(tnc.slavePath().empty());
+    TmuxOptions options;
+    options.directory = station.path();
+    options.environment = kit.environment(tnc.slavePath());
+    TmuxSession session(std::string("set -- /usr/lib/*/faketime/libfaketime.so.1; LD_PRELOAD=$1 FAKETIME='@") +
+                            fakeStart + "' FAKETIME_DONT_RESET=1 exec ./STATION.BAT",
+                        options);
+    if (atThePause) {
+      session.waitFor([](const TmuxScreen& shown) { return shown.rowText(8).find("SAT1") != std::string::npos; }, 15s);
+      session.sendKeys({"C-c"});
+      session.waitForText("Press any key to continue");
+    } else {
+      session.waitForText("Polling TNC for MHeard", 15s);
+    }
+    const int loop = std::stoi(session.tmux({"list-panes", "-a", "-F", "#{pane_pid}"}));
+    ASSERT_EQ(kill(loop, SIGTERM), 0);
+    const TmuxScreen screen = session.waitForEnd();
+    EXPECT_TRUE(screen.contains("TERM received: the loop ends.")) << screen.text();
+    std::vector<std::string> left = processesIn(station.path());
+    for (const auto deadline = std::chrono::steady_clock::now() + 5s;
+         !left.empty() && std::chrono::steady_clock::now() < deadline;) {
+      left = processesIn(station.path());
+    }
+    EXPECT_TRUE(left.empty()) << testing::PrintToString(left);
+  }
+}
+
 // A TNC that never hears: nux writes ABORT.NUX and the satellite's batch file takes it away. The next zav
 // counts down to the following pass on the terminal; Ctrl-C there writes the abort form, whose pause a second
 // Ctrl-C breaks, ending the loop.

@@ -55,9 +55,19 @@ checkStation() {
 # keeps the loop's standard input (saved on descriptor 4) and gets INT and QUIT as signals, not ignored.
 exec 4<&0
 child=
+# Every process below the given one (a satellite's batch file runs GUARD.BAT, which runs nux and track).
+descendants() {
+  for below in $(pgrep -P "$1"); do
+    echo "$below"
+    descendants "$below"
+  done
+}
 passOn() {
   if [ -n "$child" ]; then
-    kill -s "$1" "$child" 2>/dev/null
+    # The whole tree is looked up before any of it ends, since an orphan is no longer found below its parent.
+    for process in "$child" $(descendants "$child"); do
+      kill -s "$1" "$process" 2>/dev/null
+    done
     wait "$child"
   fi
   say "$1 received: the loop ends."
@@ -124,6 +134,8 @@ pause() {
     # Ctrl-C is caught before the prompt shows, so that no key pressed after it is lost.
     saved=$(stty -g)
     trap 'stty "$saved"; printf "\n"; say "the loop ends."; exit 0' INT
+    trap 'stty "$saved"; printf "\n"; passOn TERM' TERM
+    trap 'stty "$saved"; printf "\n"; passOn HUP' HUP
     printf 'Press any key to continue . . . '
     limit=$(unattendedWait)
     if [ -n "$limit" ]; then
@@ -133,10 +145,13 @@ pause() {
       while [ "$(dd bs=1 count=1 2>/dev/null | wc -c)" -eq 0 ] && [ "$(date +%s)" -lt "$until" ]; do :; done
     else
       stty -icanon -echo min 1 time 0
-      dd bs=1 count=1 >/dev/null 2>&1
+      # Waited for in the background, so that TERM and HUP end the pause at once.
+      run dd bs=1 count=1 of=/dev/null status=none
     fi
     stty "$saved"
     trap 'passOn INT' INT
+    trap 'passOn TERM' TERM
+    trap 'passOn HUP' HUP
   else
     printf 'Press any key to continue . . . '
     if ! read -r _; then
