@@ -40,11 +40,10 @@ std::string processName(long pid) {
 
 } // namespace
 
-std::string lockHolder(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    return "another program";
-  }
+namespace {
+
+// Who holds a lock on the file `info` describes, from the system's table of locks.
+std::string holderOf(const struct stat& info) {
   // A line of /proc/locks: "1: FLOCK  ADVISORY  WRITE 1234 08:01:131074 0 EOF"; a waiting lock has "->".
   std::ifstream locks("/proc/locks");
   std::string line;
@@ -66,6 +65,18 @@ std::string lockHolder(int fd) {
     }
   }
   return "another program";
+}
+
+} // namespace
+
+std::string lockHolder(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 ? holderOf(info) : "another program";
+}
+
+std::string lockHolder(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? holderOf(info) : "another program";
 }
 
 StationDirectoryHold::StationDirectoryHold(std::string_view programName) {

@@ -13,6 +13,8 @@ bool takeExclusiveLock(int fd);
 // Who holds a lock on the file that `fd` has open, as "zav (process 1234)"; "another program" when the system
 // does not tell.
 std::string lockHolder(int fd);
+// The same for the file at `path`, for a program that could not even open it.
+std::string lockHolder(const std::string& path);
 
 // The station directory (the current directory), held by zav while it runs. A second zav there stops with a
 // line on standard error naming the holder and "Permission denied".

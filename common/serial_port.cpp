@@ -517,7 +517,7 @@ std::unique_ptr<SerialPort> SystemSerialDevices::open(const PortSettings& settin
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == EBUSY) {
     std::cerr << program_invocation_short_name << ": the port " << portName << " (" << path
-              << ") is held exclusively by another program." << std::endl;
+              << ") is held exclusively by " << lockHolder(path) << "." << std::endl;
   }
   if (fd < 0) {
     fail(message::deviceUnavailable);

@@ -2,8 +2,11 @@
 // the clock set by libfaketime.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <optional>
@@ -326,6 +329,20 @@ TEST_F(GuardRun, ASecondGuardOnThePortIsRefused) {
       << refused.errorOutput;
   EXPECT_NE(refused.output.find("Device unavailable in module NUXGUARD"), std::string::npos) << refused.output;
   EXPECT_FALSE(other.exists("LOG.NUX"));
+  // A station user other than root cannot even open the port the first guard holds exclusively; the holder is
+  // named all the same.
+  if (::geteuid() == 0) {
+    ::chmod(tnc.slavePath().c_str(), 0666);
+    std::filesystem::permissions(other.path(), std::filesystem::perms::all);
+    second.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", test::programPath("nux").string()};
+    const test::ProcessResult unprivileged = test::runProcess("/usr/bin/setpriv", second);
+    EXPECT_NE(unprivileged.errorOutput.find("nux: the port COM1 (" + tnc.slavePath() +
+                                            ") is held exclusively by nux (process "),
+              std::string::npos)
+        << unprivileged.errorOutput;
+    EXPECT_NE(unprivileged.output.find("Device unavailable in module NUXGUARD"), std::string::npos)
+        << unprivileged.output;
+  }
   const test::ProcessResult ran = first.get();
   EXPECT_EQ(ran.exitStatus, 0);
   EXPECT_EQ(onlyLogLine().outcome, "No MHeard");
