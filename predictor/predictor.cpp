@@ -222,7 +222,8 @@ void Predictor::run() {
 }
 
 void Predictor::readSettings() {
-  haveSettingsFile_ = std::filesystem::exists(std::string(settingsFile));
+  std::error_code unreadable; // a file that cannot even be looked at counts as missing; reading it says why
+  haveSettingsFile_ = std::filesystem::exists(std::string(settingsFile), unreadable);
   bool siteOption = false, elementsOption = false;
   for (const auto& [key, value] : options_.keys) {
     siteOption = siteOption || key == "site";

@@ -6,8 +6,14 @@
 #include "support/station_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -209,3 +215,32 @@ TEST(TrackerFaults, StopMidPassParksOnceAndEnds) {
 }
 
 } // namespace
+
+// The last resort: whatever hangs, the process ends at the instant given, with its line in the log.
+TEST(TrackerFaults, TheWatchdogEndsAProcessThatHangs) {
+  StationDirectory station;
+  const std::string log = (station.path() / "TRACK.LOG").string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    tracker::SystemTrackerClock clock;
+    clock.endAt(clock.now() + 0.5, log, "ended by the watchdog\n");
+    for (;;)
+      pause(); // a device call that never returns
+  }
+  int status = -1;
+  pid_t ended = 0;
+  for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       ended == 0 && std::chrono::steady_clock::now() < deadline;) {
+    ended = waitpid(child, &status, WNOHANG);
+    if (ended == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_EQ(ended, child) << "still running after 10 s";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(station.read("TRACK.LOG"), "ended by the watchdog\n");
+}

@@ -10,7 +10,10 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <ostream>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace tracker {
@@ -65,6 +68,22 @@ bool SystemTrackerClock::stopRequested() {
   return stopSignal != 0;
 }
 
+void SystemTrackerClock::endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) {
+  // A watchdog beside the tracker, on the same clock: it is never joined, and the process ends with it.
+  std::thread([this, t, logPath, logLine] {
+    while (now() < t) {
+      const timespec slice{1, 0};
+      nanosleep(&slice, nullptr);
+    }
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (log >= 0) {
+      [[maybe_unused]] const ssize_t written = ::write(log, logLine.data(), logLine.size());
+      ::close(log);
+    }
+    std::_Exit(0);
+  }).detach();
+}
+
 Tracker::Tracker(TrackerOptions options, TrackerClock& clock, Devices& devices, TrackerOutput output)
     : options_(std::move(options)), clock_(clock), devices_(devices), output_(output),
       settingsFile_(options_.stationDirectory / "STATION.CFG") {}
@@ -79,6 +98,10 @@ int Tracker::run() {
     printPass();
     return 0;
   }
+  // A device call that hangs (a host that drops packets) must not keep the tracker past its deadline.
+  clock_.endAt(deadline() + 10.0, (options_.stationDirectory / "TRACK.LOG").string(),
+               utcText(deadline() + 10.0) + " " + options_.satellite +
+                   " ended: a device call still hung 10 s after the deadline (LOS + 60 s)\n");
   openDevices();
   if (!clock_.stopRequested()) {
     planPass();

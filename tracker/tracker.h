@@ -32,6 +32,9 @@ public:
   // Waits until the instant; false, at once, when the tracker has been asked to stop (SIGTERM, SIGINT).
   virtual bool waitUntil(orbit::Instant t) = 0;
   virtual bool stopRequested() = 0;
+  // Ends the program at instant t whatever it is doing then (a device call that hangs), after appending
+  // `logLine` to the file at `logPath`. The tracker's own deadline comes first; this is the last resort.
+  virtual void endAt(orbit::Instant, const std::string& /*logPath*/, const std::string& /*logLine*/) {}
 };
 
 // CLOCK_REALTIME (which libfaketime moves in tests), and the stop that the signal handlers of main request.
@@ -42,6 +45,7 @@ public:
   orbit::Instant now() override;
   bool waitUntil(orbit::Instant t) override;
   bool stopRequested() override;
+  void endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) override;
 };
 
 // Where the tracker's messages go: standard error is the guard's terminal during a pass.
