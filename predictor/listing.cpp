@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace station {
@@ -202,6 +203,19 @@ bool fitsBulletin(const orbit::ElementSet& elements) {
     if (values[i].size() > bulletinLines[i].width)
       return false;
   return elements.epochDay >= 0.0 && elements.epochDay < 999.0;
+}
+
+std::string bulletinZeroValue(const orbit::ElementSet& elements) {
+  const std::array<std::string, 11> values = bulletinValues(elements);
+  // Every value but the element set number and the decay rate.
+  for (const std::size_t i : {0, 1, 3, 4, 5, 6, 7, 8, 10}) {
+    if (std::strtod(values[i].c_str(), nullptr) == 0.0) {
+      std::string_view label = bulletinLines[i].label;
+      label.remove_suffix(1); // its colon
+      return std::string(label);
+    }
+  }
+  return {};
 }
 
 std::string formatBulletin(const std::vector<BulletinEntry>& entries, std::string_view heading) {

@@ -76,5 +76,8 @@ struct BulletinEntry {
 std::string formatBulletin(const std::vector<BulletinEntry>& entries, std::string_view heading);
 // Whether every value of the set fits its piece of the bulletin.
 bool fitsBulletin(const orbit::ElementSet& elements);
+// teb passes over a set any of whose values it needs reads as zero (an eccentricity of exactly 0, an epoch
+// revolution of 100000): the name of the first such value in the bulletin ("Eccentricity"), or empty.
+std::string bulletinZeroValue(const orbit::ElementSet& elements);
 
 } // namespace station

@@ -449,6 +449,9 @@ void Predictor::writeListing() {
              " do not fit the bulletin's columns (a catalogue number of more than six digits?): left out of it");
         continue;
       }
+      if (const std::string zero = bulletinZeroValue(s.elements); !zero.empty())
+        warn("warning: the bulletin's set of " + named(s.name, s.elements.catalogNumber) + " has a zero " + zero +
+             ", and teb passes such a set over");
       entries.push_back({s.name, s.elements});
     }
     bulletin = formatBulletin(entries, "Keplerian elements written by sked 1.16 (one value per line)");

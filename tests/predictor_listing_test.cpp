@@ -182,6 +182,18 @@ TEST(Bulletin, EveryValueEndsInColumn26) {
   const std::string both = station::formatBulletin({{"WIDE", wide}, {"AO-91", e}}, "Elements");
   EXPECT_EQ(both.find("WIDE"), std::string::npos);
   EXPECT_NE(both.find("Satellite: AO-91"), std::string::npos);
+
+  // Values teb would take for missing: the first one named.
+  EXPECT_EQ(station::bulletinZeroValue(e), "");
+  orbit::ElementSet circular = e;
+  circular.eccentricity = 0.00000004; // prints as 0.0000000
+  EXPECT_EQ(station::bulletinZeroValue(circular), "Eccentricity");
+  orbit::ElementSet rolled = e;
+  rolled.revolutionNumber = 100000;
+  EXPECT_EQ(station::bulletinZeroValue(rolled), "Epoch rev");
+  orbit::ElementSet equatorial = e;
+  equatorial.inclinationDeg = 0.00004;
+  EXPECT_EQ(station::bulletinZeroValue(equatorial), "Inclination");
 }
 
 } // namespace
