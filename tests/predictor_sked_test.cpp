@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <numbers>
 
 namespace station {
@@ -136,6 +137,15 @@ TEST(PredictorSked, EveryPassReachesTheRealDrim) {
     EXPECT_EQ(aos.hour, orbit::calendarTime(orbit::Instant{std::round(e.pass.aos.unixSeconds)}).hour);
     char elevation[8];
     std::snprintf(elevation, sizeof elevation, "%2ld", std::lround(e.pass.maxElevationDeg));
+    // The times text against the C library's own formatting of the same UTC instants.
+    for (const orbit::Instant t : {e.pass.aos, e.pass.los}) {
+      const std::time_t whole = static_cast<std::time_t>(std::llround(t.unixSeconds));
+      std::tm utc{};
+      ::gmtime_r(&whole, &utc);
+      char text[32];
+      std::strftime(text, sizeof text, "%d %b %y %H:%M:%S", &utc);
+      EXPECT_EQ(upper(listingTimeText(base.calendar(t))), upper(text));
+    }
     const std::string times = upper(listingTimeText(aos)) + "   " + upper(listingTimeText(los)) + "    " + elevation;
     passFile +=
         formatPassLine(e.name, passClockOf(aos), passClockOf(los) - passClockOf(aos), times, e.name == "ISS" ? 1 : 0) +
