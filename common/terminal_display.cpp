@@ -505,7 +505,15 @@ void PlainDisplay::placeStartCursor(ConsoleModel& model) {
 
 void PlainDisplay::note(std::string_view line) {
   if (eventsOnly_) {
-    writeAll(fd_, std::string(line) + "\n");
+    // One event, one line: a control byte from a station file (a name holding CR or Esc) is shown as "?", so
+    // that the log stays one line per event and a terminal showing it later is not steered by it.
+    std::string text(line);
+    for (char& c : text) {
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+        c = '?';
+      }
+    }
+    writeAll(fd_, text + "\n");
   }
 }
 

@@ -48,7 +48,8 @@ Next Scheduler::launchPass() {
   channels_.openTextFile(trackBatchPath(), trackChannel, FileMode::Output);
   channels_.writeText(trackChannel, "CALL " + batchFileName(entry(nextPass).satellite) + ".BAT", true);
   channels_.closeAllFiles();
-  note("Launch: " + entry(nextPass).satellite + ", TRACK.BAT written");
+  note("Launch: " + entry(nextPass).satellite + ", TRACK.BAT written (CALL " +
+       batchFileName(entry(nextPass).satellite) + ".BAT)");
   screen_.clearScreen();
   return Next::End;
 }

@@ -85,7 +85,7 @@ TEST_F(EndToEndTest, OffATerminalEachEventIsOneLine) {
                         "Next pass: SAT1, AOS in N s (05 Jan 30 10:00:00   05 Jan 30 10:10:00    45)",
                         "Key PgDn: passes N-Z",
                         "Alert: SAT1, AOS in N s",
-                        "Launch: SAT1, TRACK.BAT written",
+                        "Launch: SAT1, TRACK.BAT written (CALL SAT1.BAT)",
                     }));
   EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
 }
@@ -219,7 +219,7 @@ TEST_F(EndToEndTest, ASatelliteNameIsLaunchedWithEveryUnsafeByteAsAnUnderscore) 
     std::string batchFile;
   } cases[] = {
       {"AO 27", "AO_27"}, {"SAT1&DEL", "SAT1_DEL"}, {"A|B", "A_B"},           {"X>Y", "X_Y"}, {"../X", "___X"},
-      {"$(id)", "__id_"}, {"FO-29_b", "FO-29_b"},   {"\xC3\x85O-7", "__O-7"}, {"", "_"},
+      {"$(id)", "__id_"}, {"FO-29_b", "FO-29_b"},   {"\xC3\x85O-7", "__O-7"}, {"", "_"},      {"A\x1b[2JB", "A__2JB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.satellite);
@@ -228,6 +228,10 @@ TEST_F(EndToEndTest, ASatelliteNameIsLaunchedWithEveryUnsafeByteAsAnUnderscore) 
     const ProcessResult result = runZav("");
     EXPECT_EQ(result.output.find("in module ZAV_1_16"), std::string::npos) << result.output;
     EXPECT_EQ(station.read("TRACK.BAT"), "CALL " + c.batchFile + ".BAT\r\n");
+    // The event line names the batch file called, and carries no control byte of the name.
+    EXPECT_NE(result.output.find(", TRACK.BAT written (CALL " + c.batchFile + ".BAT)\n"), std::string::npos)
+        << result.output;
+    EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << result.output;
   }
 }
 
