@@ -83,13 +83,17 @@ bool isKnownStationKey(std::string_view key) {
   return false;
 }
 
-std::vector<Setting> readStationSettings(const std::filesystem::path& path) {
+std::string readWholeFile(const std::filesystem::path& path, std::string_view context) {
   std::ifstream file(path, std::ios::binary);
   if (!file)
-    fail(path.string() + ": cannot read: " + std::strerror(errno));
+    fail(std::string(context) + path.string() + ": cannot read: " + std::strerror(errno));
   std::ostringstream content;
   content << file.rdbuf();
-  SettingsText parsed = parseSettingsText(content.str());
+  return content.str();
+}
+
+std::vector<Setting> readStationSettings(const std::filesystem::path& path) {
+  SettingsText parsed = parseSettingsText(readWholeFile(path));
   if (parsed.badLine != 0)
     fail(path.string() + ":" + std::to_string(parsed.badLine) + ": not a setting (key = value)");
   for (const Setting& s : parsed.settings) {

@@ -27,6 +27,9 @@ SettingsText parseSettingsText(std::string_view text);
 // Keys that carry a satellite's station name after a word ("downlink NAME") are listed as that word.
 bool isKnownStationKey(std::string_view key);
 
+// The bytes of a file read whole; throws the failure "<context><path>: cannot read: <reason>" when it cannot be.
+std::string readWholeFile(const std::filesystem::path& path, std::string_view context = {});
+
 // Reads the file whole; throws the failure with "<path>: cannot read: <reason>" when it cannot be read, and
 // "<path>:<line>: not a setting" / "<path>:<line>: unknown key \"<key>\"" for a line that is not one it knows.
 std::vector<Setting> readStationSettings(const std::filesystem::path& path);

@@ -11,9 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,13 +33,9 @@ constexpr std::pair<std::string_view, std::string_view> keyOptions[] = {
     {"--age-limit", "age limit"},
 };
 
-std::string readWholeFile(const std::string& path, std::string_view where) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    fail(std::string(where) + ": element file " + path + ": cannot read: " + std::strerror(errno));
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
+// An element file whole, a failure naming the setting or option that named it.
+std::string readElementText(const std::string& path, std::string_view where) {
+  return readWholeFile(path, std::string(where) + ": element file ");
 }
 
 // "YYYY-MM-DD hh:mm:ss" of the machine's local time.
@@ -280,7 +274,7 @@ void Predictor::fetchElements() {
          ": " + target + " stays as it was");
     return;
   }
-  const orbit::ElementFile fetched = orbit::parseElementFile(readWholeFile(side, "--fetch"), settings_.elementsUrl);
+  const orbit::ElementFile fetched = orbit::parseElementFile(readElementText(side, "--fetch"), settings_.elementsUrl);
   if (fetched.sets.empty()) {
     std::filesystem::remove(side, ignored);
     warn("warning: " + settings_.elementsUrl + " holds no element set: " + target + " stays as it was");
@@ -315,7 +309,7 @@ bool Predictor::listingIsCurrent() const {
 
 void Predictor::readElementFiles() {
   for (const ElementFileName& f : settings_.elementFiles) {
-    orbit::ElementFile file = orbit::parseElementFile(readWholeFile(f.path, f.where), f.path);
+    orbit::ElementFile file = orbit::parseElementFile(readElementText(f.path, f.where), f.path);
     for (const std::string& w : file.warnings)
       warn("warning: " + w + ": set skipped");
     if (file.sets.empty())
