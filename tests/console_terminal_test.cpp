@@ -97,7 +97,8 @@ TEST(ConsoleTerminalTest, AfterSuTheCursorIsFoundOnTheDescriptorsHeld) {
   if (getpwnam(user.c_str()) == nullptr) {
     ASSERT_EQ(std::system(("useradd --system --no-create-home --shell /bin/sh " + user).c_str()), 0);
   }
-  TmuxSession session("printf 'first line\\nsecond line\\n'; su -s /bin/sh -c '" + probe + " --line hello' " + user,
+  TmuxSession session("printf 'first line\\nsecond line\\n'; su -s /bin/sh -c '" +
+                          programPathForAnyUser("station_console_probe").string() + " --line hello' " + user,
                       quiet());
   expectProbeAfterTwoLines(session);
   session.sendKeys({"q"});

@@ -334,7 +334,8 @@ TEST_F(GuardRun, ASecondGuardOnThePortIsRefused) {
   if (::geteuid() == 0) {
     ::chmod(tnc.slavePath().c_str(), 0666);
     std::filesystem::permissions(other.path(), std::filesystem::perms::all);
-    second.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", test::programPath("nux").string()};
+    second.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups",
+                        test::programPathForAnyUser("nux").string()};
     const test::ProcessResult unprivileged = test::runProcess("/usr/bin/setpriv", second);
     EXPECT_NE(unprivileged.errorOutput.find("nux: the port COM1 (" + tnc.slavePath() +
                                             ") is held exclusively by nux (process "),

@@ -398,6 +398,10 @@ TEST(StationRoadTest, AnUnusableTncDeviceNamesTheGroupToJoin) {
   ProcessOptions options;
   options.directory = station.path();
   options.environment = kit.environment(tnc.slavePath());
+  // The guard from where the other user may run it.
+  const char* path = std::getenv("PATH");
+  options.environment.emplace_back("PATH", programPathForAnyUser("nux").parent_path().string() + ":" +
+                                               (path != nullptr ? path : "/usr/bin:/bin"));
   options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", station.file("GUARD.BAT").string(), "SAT1"};
   const ProcessResult run = runProcess("/usr/bin/setpriv", options);
   EXPECT_EQ(run.exitStatus, 1);

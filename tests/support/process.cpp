@@ -70,6 +70,31 @@ std::vector<std::string> environmentFor(const ProcessOptions& options) {
 
 } // namespace
 
+std::filesystem::path programPathForAnyUser(std::string_view name) {
+  // One directory for the test program's whole run, open to every user, removed at its end.
+  struct SharedDirectory {
+    std::filesystem::path path;
+    SharedDirectory() {
+      std::string pattern = (std::filesystem::temp_directory_path() / "station-programs-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+      }
+      path = pattern;
+      std::filesystem::permissions(path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                             std::filesystem::perms::others_exec);
+    }
+    ~SharedDirectory() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const SharedDirectory shared;
+  const std::filesystem::path copy = shared.path / name;
+  std::filesystem::copy_file(programPath(name), copy, std::filesystem::copy_options::overwrite_existing);
+  return copy;
+}
+
 void removeStaleFaketimeFiles() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {

@@ -15,6 +15,9 @@ namespace station::test {
 
 // The path of a built program: STATION_BIN_DIR/name ("zav", "drim", ...).
 std::filesystem::path programPath(std::string_view name);
+// The same program copied where any user may run it, for tests that run it as another user: the build tree
+// may lie in a directory only its owner can enter. The copies go when the test program ends.
+std::filesystem::path programPathForAnyUser(std::string_view name);
 
 struct ProcessOptions {
   std::filesystem::path directory;    // the current directory of the run; empty: the test's own
