@@ -3,7 +3,7 @@
 
 #include "orbit/elements.h"
 #include "orbit/sgp4.h"
-#include "tracker/planning.h"
+#include "track/planning.h"
 
 #include <algorithm>
 #include <chrono>

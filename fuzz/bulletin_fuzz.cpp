@@ -2,7 +2,7 @@
 // into a fixed orbit file: only the element fields of matching records may change.
 #include "fuzz/fuzz_station.h"
 #include "fuzz/orbit_checks.h"
-#include "updater/updater.h"
+#include "teb/updater.h"
 
 using namespace station;
 

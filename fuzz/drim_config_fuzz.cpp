@@ -1,5 +1,5 @@
 // DRIM.CFG as the converter reads it: the priority satellite cut at its ";", then the minimum elevation.
-#include "converter/converter.h"
+#include "drim/converter.h"
 #include "fuzz/fuzz_station.h"
 
 using namespace station;

@@ -5,8 +5,8 @@
 
 #include "fuzz/fuzz_check.h"
 #include "orbit/element_file.h"
-#include "predictor/listing.h"
-#include "predictor/settings.h"
+#include "sked/listing.h"
+#include "sked/settings.h"
 
 using namespace station;
 

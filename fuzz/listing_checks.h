@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "converter/converter.h"
+#include "drim/converter.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_station.h"
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "fuzz/fuzz_station.h"
-#include "guard/guard.h"
+#include "nux/guard.h"
 
 using namespace station;
 

@@ -2,7 +2,7 @@
 // that may change the element fields of matching records and nothing else.
 #include "fuzz/fuzz_station.h"
 #include "fuzz/orbit_checks.h"
-#include "updater/updater.h"
+#include "teb/updater.h"
 
 using namespace station;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz/fuzz_station.h"
-#include "updater/updater.h"
+#include "teb/updater.h"
 
 namespace station::fuzz {
 

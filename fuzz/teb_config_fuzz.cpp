@@ -1,6 +1,6 @@
 // TEB.CFG as the updater reads it: two items, each cut at its ";".
 #include "fuzz/fuzz_station.h"
-#include "updater/updater.h"
+#include "teb/updater.h"
 
 using namespace station;
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "fuzz/fuzz_station.h"
-#include "guard/guard.h"
+#include "nux/guard.h"
 
 using namespace station;
 

@@ -1,6 +1,6 @@
 // ZAV.CFG as the scheduler reads it at every start: ten comma-separated items, the first cut at its ";".
 #include "fuzz/fuzz_station.h"
-#include "scheduler/scheduler.h"
+#include "zav/scheduler.h"
 
 using namespace station;
 

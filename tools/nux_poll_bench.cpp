@@ -17,7 +17,7 @@
 #include "common/console.h"
 #include "common/files.h"
 #include "common/serial_port.h"
-#include "guard/guard.h"
+#include "nux/guard.h"
 
 namespace {
 

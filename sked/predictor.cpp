@@ -1,0 +1,462 @@
+#include "sked/predictor.h"
+
+#include "common/failure.h"
+#include "common/files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace station {
+
+namespace {
+
+constexpr std::string_view settingsFile = "STATION.CFG";
+
+// The options that stand for a key of the settings file.
+constexpr std::pair<std::string_view, std::string_view> keyOptions[] = {
+    {"--site", "site"},           {"--elements", "elements"},
+    {"--days", "days"},           {"--minimum-elevation", "minimum elevation"},
+    {"--horizon", "horizon"},     {"--hour-offset", "hour offset"},
+    {"--age-limit", "age limit"},
+};
+
+// An element file whole, a failure naming the setting or option that named it.
+std::string readElementText(const std::string& path, std::string_view where) {
+  return readWholeFile(path, std::string(where) + ": element file ");
+}
+
+// "YYYY-MM-DD hh:mm:ss" of the machine's local time.
+orbit::Instant localInstant(std::string_view text) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  char extra = 0;
+  const std::string s(text);
+  const int n =
+      std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &extra);
+  if (n != 6 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59 ||
+      year < 1970 || year > 2099)
+    fail("--start: not a local time \"YYYY-MM-DD hh:mm:ss\" (\"" + s + "\")");
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  const std::time_t t = std::mktime(&local);
+  return orbit::Instant{static_cast<double>(t)};
+}
+
+std::string oneDecimal(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.1f", value);
+  return buffer;
+}
+
+std::string named(const std::string& name, int32_t catalogNumber) {
+  return name + " (" + std::to_string(catalogNumber) + ")";
+}
+
+// Writes a file whole through a side file renamed over it, so a failure leaves the old one as it was.
+void writeWhole(const std::string& path, const std::string& bytes) {
+  try {
+    Channels channels;
+    channels.openTextFile(path, 1, FileMode::Output);
+    channels.writeText(1, bytes, false);
+    channels.closeAllFiles();
+  } catch (const Failure& failure) {
+    fail(path + ": cannot write: " + std::string(failure.message()));
+  }
+}
+
+// Fails as writeWhole would when the directory of `path` cannot take a new file, so that a listing and a
+// bulletin are both checked before either is written.
+void checkWritable(const std::string& path) {
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (::access(parent.empty() ? "." : parent.c_str(), W_OK | X_OK) != 0)
+    fail(path + ": cannot write: " + std::string(fileErrorMessage(errno)));
+}
+
+std::filesystem::file_time_type modified(const std::string& path, bool& exists) {
+  std::error_code error;
+  const auto time = std::filesystem::last_write_time(path, error);
+  exists = !error;
+  return time;
+}
+
+// Why the propagator stopped, in words.
+std::string stopReason(orbit::PropagationStatus status) {
+  switch (status) {
+  case orbit::PropagationStatus::meanEccentricity:
+    return "mean eccentricity out of range";
+  case orbit::PropagationStatus::meanMotion:
+    return "mean motion below zero";
+  case orbit::PropagationStatus::perturbedEccentricity:
+    return "perturbed eccentricity out of range";
+  case orbit::PropagationStatus::semiLatusRectum:
+    return "semi-latus rectum below zero";
+  case orbit::PropagationStatus::decayed:
+    return "decayed";
+  case orbit::PropagationStatus::ok:
+    break;
+  }
+  return "propagation error " + std::to_string(static_cast<int>(status));
+}
+
+} // namespace
+
+const char* const predictorUsage =
+    "Usage: sked [OPTION]...\n"
+    "Predicts the passes of the station's satellites over its site from current element sets and writes the\n"
+    "pass listing SCHEDULE.DMP for drim. Reads STATION.CFG in the current directory (the station directory).\n"
+    "\n"
+    "  --site \"LAT LON HEIGHT\"    degrees north, degrees east (west negative), metres\n"
+    "  --elements FILE            an element file (repeatable; replaces those of STATION.CFG)\n"
+    "  --days N                   length of the window in days (default 7)\n"
+    "  --minimum-elevation DEG    passes must reach this elevation (default 0)\n"
+    "  --horizon DEG              AOS and LOS are the crossings of this elevation (default 0)\n"
+    "  --hour-offset H            hours taken from the local time, as in ZAV.CFG (default 0)\n"
+    "  --age-limit DAYS           warn about elements older than this (default 7)\n"
+    "  --start \"YYYY-MM-DD hh:mm:ss\"  start of the window, local time (default: now)\n"
+    "  --output FILE              the listing (default SCHEDULE.DMP)\n"
+    "  --bulletin FILE            also write every satellite's elements as a bulletin for teb\n"
+    "  --fetch                    first fetch the \"elements url\" of STATION.CFG (when set) with curl into\n"
+    "                             the first element file\n"
+    "  --when-newer               predict only when an element file or STATION.CFG is newer than the listing\n"
+    "  --help, --version\n"
+    "\n"
+    "Wrong settings or options stop it with a message and exit status 2; nothing is written then.\n";
+
+PredictorOptions parsePredictorOptions(const std::vector<std::string>& arguments) {
+  PredictorOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string option = arguments[i];
+    std::optional<std::string> value;
+    if (const std::size_t equals = option.find('='); option.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = option.substr(equals + 1);
+      option.resize(equals);
+    }
+    auto takeValue = [&]() -> std::string {
+      if (value)
+        return *value;
+      if (i + 1 >= arguments.size())
+        fail(option + ": a value is missing");
+      return arguments[++i];
+    };
+    auto flag = [&](bool& target) {
+      if (value)
+        fail(option + ": takes no value");
+      target = true;
+    };
+    bool matched = false;
+    for (const auto& [name, key] : keyOptions) {
+      if (option == name) {
+        options.keys.emplace_back(std::string(key), takeValue());
+        matched = true;
+      }
+    }
+    if (matched)
+      continue;
+    if (option == "--start")
+      options.start = takeValue();
+    else if (option == "--output")
+      options.output = takeValue();
+    else if (option == "--bulletin")
+      options.bulletin = takeValue();
+    else if (option == "--fetch")
+      flag(options.fetch);
+    else if (option == "--when-newer")
+      flag(options.whenNewer);
+    else if (option == "--help")
+      flag(options.help);
+    else if (option == "--version")
+      flag(options.version);
+    else
+      fail(option + ": unknown option (sked --help lists them)");
+  }
+  if (options.output.empty())
+    fail("--output: a file name is missing");
+  if (options.bulletin && options.bulletin->empty())
+    fail("--bulletin: a file name is missing");
+  return options;
+}
+
+Predictor::Predictor(PredictorOptions options, orbit::Instant now, std::ostream& report, std::ostream& warnings)
+    : options_(std::move(options)), now_(now), report_(report), warnings_(warnings) {}
+
+void Predictor::warn(const std::string& text) {
+  warnings_ << "sked: " << text << "\n";
+}
+
+void Predictor::run() {
+  readSettings();
+  if (options_.fetch)
+    fetchElements();
+  if (options_.whenNewer && listingIsCurrent()) {
+    report_ << "sked: " << options_.output << " is newer than its element files and settings: not predicted again\n";
+    return;
+  }
+  readElementFiles();
+  chooseSatellites();
+  predictPasses();
+  writeListing();
+}
+
+void Predictor::readSettings() {
+  std::error_code unreadable; // a file that cannot even be looked at counts as missing; reading it says why
+  haveSettingsFile_ = std::filesystem::exists(std::string(settingsFile), unreadable);
+  bool siteOption = false, elementsOption = false;
+  for (const auto& [key, value] : options_.keys) {
+    siteOption = siteOption || key == "site";
+    elementsOption = elementsOption || key == "elements";
+  }
+  if (haveSettingsFile_ || !siteOption || !elementsOption)
+    applyStationSettings(readStationSettings(std::string(settingsFile)), settingsFile, settings_);
+  // The command line overrides the file; its element files replace the file's.
+  bool elementsCleared = false;
+  for (const auto& [key, value] : options_.keys) {
+    if (key == "elements" && !elementsCleared) {
+      settings_.elementFiles.clear();
+      elementsCleared = true;
+    }
+    std::string option = "--" + key;
+    std::replace(option.begin(), option.end(), ' ', '-');
+    setPredictorKey(settings_, key, value, option);
+  }
+  if (!settings_.site)
+    fail(std::string(settingsFile) + ": no site (site = LAT LON HEIGHT), nor a --site option");
+  if (settings_.elementFiles.empty())
+    fail(std::string(settingsFile) + ": no element file (elements = FILE), nor an --elements option");
+  start_ = options_.start ? localInstant(*options_.start) : now_;
+  end_ = start_ + settings_.days * orbit::secondsPerDay;
+}
+
+void Predictor::fetchElements() {
+  if (settings_.elementsUrl.empty())
+    return; // nothing to fetch: the element files are kept up to date otherwise
+  const std::string target = settings_.elementFiles.front().path;
+  const std::string side = target + ".fetch." + std::to_string(::getpid());
+  // curl is started directly (no shell), limited to the web's protocols; the URL cannot become an option.
+  std::vector<std::string> words = {
+      "curl",    "--fail",      "--silent", "--show-error", "--location", "--max-time",         "120",
+      "--proto", "=http,https", "--output", side,           "--url",      settings_.elementsUrl};
+  std::vector<char*> argv;
+  for (std::string& w : words)
+    argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int status = 0;
+  const int spawnError = ::posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ);
+  if (spawnError == 0) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  std::error_code ignored;
+  if (spawnError != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::filesystem::remove(side, ignored);
+    warn("warning: fetching " + settings_.elementsUrl + " failed" +
+         (spawnError != 0
+              ? std::string(" (curl: ") + std::strerror(spawnError) + ")"
+              : " (curl exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")") +
+         ": " + target + " stays as it was");
+    return;
+  }
+  const orbit::ElementFile fetched = orbit::parseElementFile(readElementText(side, "--fetch"), settings_.elementsUrl);
+  if (fetched.sets.empty()) {
+    std::filesystem::remove(side, ignored);
+    warn("warning: " + settings_.elementsUrl + " holds no element set: " + target + " stays as it was");
+    return;
+  }
+  std::filesystem::rename(side, target, ignored);
+  if (ignored) {
+    std::filesystem::remove(side, ignored);
+    warn("warning: cannot replace " + target + ": it stays as it was");
+    return;
+  }
+  report_ << "sked: fetched " << fetched.sets.size() << " element sets into " << target << "\n";
+}
+
+bool Predictor::listingIsCurrent() const {
+  bool exists = false;
+  const auto listing = modified(options_.output, exists);
+  if (!exists)
+    return false;
+  std::vector<std::string> inputs;
+  if (haveSettingsFile_)
+    inputs.emplace_back(settingsFile);
+  for (const ElementFileName& f : settings_.elementFiles)
+    inputs.push_back(f.path);
+  for (const std::string& input : inputs) {
+    const auto time = modified(input, exists);
+    if (!exists || time > listing)
+      return false;
+  }
+  return true;
+}
+
+void Predictor::readElementFiles() {
+  for (const ElementFileName& f : settings_.elementFiles) {
+    orbit::ElementFile file = orbit::parseElementFile(readElementText(f.path, f.where), f.path);
+    for (const std::string& w : file.warnings)
+      warn("warning: " + w + ": set skipped");
+    if (file.sets.empty())
+      warn("warning: " + f.path + ": no element set in it");
+    for (orbit::ElementSet& set : file.sets)
+      sets_.push_back(std::move(set));
+  }
+  if (sets_.empty())
+    fail("no element set in any element file");
+}
+
+void Predictor::chooseSatellites() {
+  // The latest set of each satellite, when several files (or one) hold more than one.
+  std::map<int32_t, std::size_t> latest;
+  std::vector<int32_t> order;
+  for (std::size_t i = 0; i < sets_.size(); ++i) {
+    const auto [at, inserted] = latest.emplace(sets_[i].catalogNumber, i);
+    if (inserted)
+      order.push_back(sets_[i].catalogNumber);
+    else if (sets_[i].epoch() > sets_[at->second].epoch())
+      at->second = i;
+  }
+  // Every satellite of the element files gets a name: the station's own from the satellites table, else one
+  // made from its set's name, else (no usable name, or another satellite's) its catalogue number's last six digits.
+  std::map<int32_t, const SatelliteEntry*> table;
+  std::map<std::string, int> taken;
+  for (const SatelliteEntry& entry : settings_.satellites) {
+    table[entry.catalogNumber] = &entry;
+    ++taken[entry.name];
+  }
+  for (const int32_t number : order) {
+    const orbit::ElementSet& set = sets_[latest[number]];
+    const auto entry = table.find(number);
+    if (entry != table.end()) {
+      everySatellite_.push_back(
+          {entry->second->name, set, entry->second->minimumElevation.value_or(settings_.minimumElevation)});
+      continue;
+    }
+    std::string name = shortNameFromElements(set.name);
+    if (!isShortName(name) || taken.count(name) != 0) {
+      name = std::to_string(number);
+      if (name.size() > 6)
+        name = name.substr(name.size() - 6);
+    }
+    ++taken[name];
+    everySatellite_.push_back({name, set, settings_.minimumElevation});
+  }
+  // Only the satellites of the table are predicted when it has entries, in its order.
+  if (settings_.satellites.empty()) {
+    satellites_ = everySatellite_;
+  } else {
+    for (const SatelliteEntry& entry : settings_.satellites) {
+      const auto at = std::find_if(everySatellite_.begin(), everySatellite_.end(),
+                                   [&](const Satellite& s) { return s.elements.catalogNumber == entry.catalogNumber; });
+      if (at == everySatellite_.end())
+        warn("warning: " + entry.where + ": satellite " + named(entry.name, entry.catalogNumber) +
+             " is in no element file: not predicted");
+      else
+        satellites_.push_back(*at);
+    }
+    if (satellites_.empty())
+      fail("none of the satellites of " + std::string(settingsFile) + " is in the element files");
+  }
+  for (const Satellite& s : satellites_) {
+    const double age = (start_ - s.elements.epoch()) / orbit::secondsPerDay;
+    if (age > settings_.ageLimit) {
+      tooOld_.push_back(s.name + " " + oneDecimal(age) + " days");
+      warn("warning: the elements of " + named(s.name, s.elements.catalogNumber) + " are " + oneDecimal(age) +
+           " days old at the start of the window (age limit " + oneDecimal(settings_.ageLimit) + " days)");
+    }
+  }
+}
+
+void Predictor::predictPasses() {
+  const orbit::Observer site(*settings_.site);
+  const TimeBase base(settings_.hourOffset);
+  for (const Satellite& s : satellites_) {
+    const orbit::Propagator propagator(s.elements);
+    const orbit::PassSearchResult found =
+        orbit::findPasses(propagator, site, start_, end_, {settings_.horizon, s.minimumElevation});
+    const std::string who = named(s.name, s.elements.catalogNumber);
+    if (found.alwaysUp)
+      warn(who + " stays above the horizon for the whole window: no pass listed");
+    else if (found.neverUp)
+      warn(who + " never rises above the horizon in the window: no pass listed");
+    if (found.decayed) {
+      const std::string listed = found.stoppedAt <= start_ ? ": no pass listed" : ": passes listed up to then";
+      if (found.stopStatus == orbit::PropagationStatus::decayed)
+        warn("warning: " + who + " decays at " + base.text(found.stoppedAt) + listed);
+      else
+        warn("warning: " + who + ": its elements give no orbit from " + base.text(found.stoppedAt) + " on (" +
+             stopReason(found.stopStatus) + ")" + listed);
+    }
+    for (const orbit::Pass& pass : found.passes)
+      passes_.push_back(ListedPass{s.name, s.elements.catalogNumber, pass});
+  }
+  std::stable_sort(passes_.begin(), passes_.end(),
+                   [](const ListedPass& a, const ListedPass& b) { return a.pass.aos < b.pass.aos; });
+}
+
+void Predictor::writeListing() {
+  const TimeBase base(settings_.hourOffset);
+  ListingFacts facts;
+  facts.site = *settings_.site;
+  facts.start = start_;
+  facts.end = end_;
+  facts.days = settings_.days;
+  facts.minimumElevation = settings_.minimumElevation;
+  facts.horizon = settings_.horizon;
+  for (const ElementFileName& f : settings_.elementFiles)
+    facts.elementFiles.push_back(f.path);
+  facts.setCount = static_cast<int>(sets_.size());
+  facts.satelliteCount = static_cast<int>(satellites_.size());
+  const auto oldest = std::min_element(satellites_.begin(), satellites_.end(), [](const auto& a, const auto& b) {
+    return a.elements.epoch() < b.elements.epoch();
+  });
+  facts.oldestEpoch = oldest->elements.epoch();
+  facts.oldestName = named(oldest->name, oldest->elements.catalogNumber);
+  facts.ageLimit = settings_.ageLimit;
+  facts.tooOld = tooOld_;
+  if (const char* tz = std::getenv("TZ"))
+    facts.timeZone = tz;
+  const std::string listing = formatListing(facts, passes_, base);
+
+  std::string bulletin;
+  if (options_.bulletin) {
+    std::vector<BulletinEntry> entries;
+    for (const Satellite& s : everySatellite_) {
+      if (!fitsBulletin(s.elements)) {
+        warn("warning: the elements of " + named(s.name, s.elements.catalogNumber) +
+             " do not fit the bulletin's columns (a catalogue number of more than six digits?): left out of it");
+        continue;
+      }
+      if (const std::string zero = bulletinZeroValue(s.elements); !zero.empty())
+        warn("warning: the bulletin's set of " + named(s.name, s.elements.catalogNumber) + " has a zero " + zero +
+             ", and teb passes such a set over");
+      entries.push_back({s.name, s.elements});
+    }
+    bulletin = formatBulletin(entries, "Keplerian elements written by sked 1.16 (one value per line)");
+    checkWritable(*options_.bulletin);
+  }
+  checkWritable(options_.output);
+  if (options_.bulletin)
+    writeWhole(*options_.bulletin, bulletin);
+  writeWhole(options_.output, listing);
+  report_ << "sked: " << passes_.size() << " passes of " << satellites_.size() << " satellites from "
+          << base.text(start_) << " to " << base.text(end_) << " written to " << options_.output << "\n";
+}
+
+} // namespace station

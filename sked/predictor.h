@@ -1,0 +1,76 @@
+#pragma once
+// sked, the predictor: today's element sets to the pass listing SCHEDULE.DMP (and, when asked, the element
+// bulletin for teb). One run: the options, the settings of STATION.CFG, the element files, the satellites to
+// predict, the passes of each over the site, then the files, written only when everything before went well.
+
+#include "orbit/element_file.h"
+#include "orbit/passes.h"
+#include "sked/listing.h"
+#include "sked/settings.h"
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace station {
+
+// What the command line says beyond the settings' keys.
+struct PredictorOptions {
+  std::vector<std::pair<std::string, std::string>> keys; // (settings key, value) in command-line order
+  std::optional<std::string> start;                      // "YYYY-MM-DD hh:mm:ss", local time
+  std::string output = "SCHEDULE.DMP";
+  std::optional<std::string> bulletin;
+  bool fetch = false;     // fetch the elements url (when set) into the first element file first
+  bool whenNewer = false; // predict only when an element file or STATION.CFG is newer than the listing
+  bool help = false;
+  bool version = false;
+};
+
+// Reads the command line (without the program name); a wrong option fails with its message.
+PredictorOptions parsePredictorOptions(const std::vector<std::string>& arguments);
+
+// The usage text of --help.
+extern const char* const predictorUsage;
+
+class Predictor {
+public:
+  // `now` is the machine's clock at the start; `report` takes the lines for standard output, `warnings` those
+  // for standard error.
+  Predictor(PredictorOptions options, orbit::Instant now, std::ostream& report, std::ostream& warnings);
+
+  void run();
+
+  // The steps of a run, in order.
+  void readSettings();
+  void fetchElements();
+  bool listingIsCurrent() const;
+  void readElementFiles();
+  void chooseSatellites();
+  void predictPasses();
+  void writeListing();
+
+private:
+  struct Satellite {
+    std::string name;
+    orbit::ElementSet elements;
+    double minimumElevation = 0.0;
+  };
+
+  void warn(const std::string& text);
+
+  PredictorOptions options_;
+  orbit::Instant now_;
+  std::ostream& report_;
+  std::ostream& warnings_;
+  PredictorSettings settings_;
+  bool haveSettingsFile_ = false;
+  orbit::Instant start_, end_;
+  std::vector<orbit::ElementSet> sets_;   // every set of every element file, in file order
+  std::vector<Satellite> everySatellite_; // one per catalogue number of the element files, in file order
+  std::vector<Satellite> satellites_;     // those predicted
+  std::vector<ListedPass> passes_;
+  std::vector<std::string> tooOld_;
+};
+
+} // namespace station

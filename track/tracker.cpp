@@ -1,0 +1,446 @@
+#include "track/tracker.h"
+
+#include "common/failure.h"
+#include "track/element_files.h"
+#include "track/report.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <ostream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace tracker {
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int signal) {
+  stopSignal = signal;
+}
+
+constexpr double longestPauseSeconds = 30.0;
+constexpr double searchWindowSeconds = 3600.0;
+
+} // namespace
+
+SystemTrackerClock::SystemTrackerClock() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0; // no SA_RESTART: a wait ends at once
+  sigaction(SIGTERM, &action, nullptr);
+  // A shell's background job starts with SIGINT ignored, so that Ctrl-C meant for the guard leaves it be.
+  struct sigaction before {};
+  sigaction(SIGINT, nullptr, &before);
+  if (before.sa_handler != SIG_IGN)
+    sigaction(SIGINT, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+orbit::Instant SystemTrackerClock::now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return orbit::Instant{static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9};
+}
+
+bool SystemTrackerClock::waitUntil(orbit::Instant t) {
+  // Slices of at most a fifth of a second, so that a stop is seen soon even if a signal's wake-up is missed.
+  while (stopSignal == 0) {
+    const double left = t - now();
+    if (left <= 0.0)
+      return true;
+    const double slice = std::min(left, 0.2);
+    timespec ts{static_cast<time_t>(slice), static_cast<long>((slice - std::floor(slice)) * 1e9)};
+    nanosleep(&ts, nullptr);
+  }
+  return false;
+}
+
+bool SystemTrackerClock::stopRequested() {
+  return stopSignal != 0;
+}
+
+void SystemTrackerClock::endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) {
+  // A watchdog beside the tracker, on the same clock: it is never joined, and the process ends with it.
+  std::thread([this, t, logPath, logLine] {
+    while (now() < t) {
+      const timespec slice{1, 0};
+      nanosleep(&slice, nullptr);
+    }
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (log >= 0) {
+      [[maybe_unused]] const ssize_t written = ::write(log, logLine.data(), logLine.size());
+      ::close(log);
+    }
+    std::_Exit(0);
+  }).detach();
+}
+
+Tracker::Tracker(TrackerOptions options, TrackerClock& clock, Devices& devices, TrackerOutput output)
+    : options_(std::move(options)), clock_(clock), devices_(devices), output_(output),
+      settingsFile_(options_.stationDirectory / "STATION.CFG") {}
+
+int Tracker::run() {
+  readSettings();
+  loadElements();
+  findNextPass();
+  if (options_.dryRun) {
+    openDevices();
+    planPass();
+    printPass();
+    return 0;
+  }
+  // A device call that hangs (a host that drops packets) must not keep the tracker past its deadline.
+  clock_.endAt(deadline() + 10.0, (options_.stationDirectory / "TRACK.LOG").string(),
+               utcText(deadline() + 10.0) + " " + options_.satellite +
+                   " ended: a device call still hung 10 s after the deadline (LOS + 60 s)\n");
+  openDevices();
+  if (!clock_.stopRequested()) {
+    planPass();
+    prePosition();
+    followPass();
+  }
+  park();
+  writeLogLine();
+  return 0;
+}
+
+void Tracker::readSettings() {
+  settings_ = trackerSettings(station::readStationSettings(settingsFile_), options_.satellite, settingsFile_);
+}
+
+void Tracker::loadElements() {
+  std::optional<orbit::ElementSet> newest;
+  for (const std::filesystem::path& file : settings_.elementFiles) {
+    const orbit::ElementFile read = readElementFile(file);
+    for (const std::string& warning : read.warnings)
+      output_.errors << "track: " << warning << '\n';
+    for (const orbit::ElementSet& set : read.sets) {
+      if (set.catalogNumber == settings_.catalogNumber && (!newest || set.epoch() > newest->epoch()))
+        newest = set;
+    }
+  }
+  const std::string who = options_.satellite + " (catalogue number " + std::to_string(settings_.catalogNumber) + ")";
+  if (!newest)
+    station::fail("no element set of " + who + " in the element files of " + settingsFile_.string());
+  const double ageDays = (clock_.now() - newest->epoch()) / orbit::secondsPerDay;
+  if (ageDays > settings_.ageLimitDays) {
+    char text[160];
+    std::snprintf(text, sizeof text, "the elements of %s are %.1f days old (age limit %g days): nothing is moved",
+                  who.c_str(), ageDays, settings_.ageLimitDays);
+    station::fail(text);
+  }
+  propagator_.emplace(*newest);
+  if (propagator_->initialStatus() != orbit::PropagationStatus::ok)
+    station::fail("the elements of " + who + " are ones the orbit theory cannot use: nothing is moved");
+  observer_.emplace(settings_.site);
+}
+
+void Tracker::findNextPass() {
+  const orbit::Instant now = clock_.now();
+  const orbit::PassSearchResult found =
+      orbit::findPasses(*propagator_, *observer_, now, now + searchWindowSeconds,
+                        orbit::PassSearch{settings_.horizonDeg, settings_.minimumElevationDeg});
+  for (const orbit::Pass& p : found.passes) {
+    if (p.los > now) {
+      pass_ = p;
+      return;
+    }
+  }
+  if (found.decayed)
+    station::fail("the elements of " + options_.satellite + " give no position from " + utcText(found.stoppedAt) +
+                  " on (the satellite has decayed): nothing is moved");
+  if (found.alwaysUp)
+    station::fail(options_.satellite + " stays above the horizon for the next hour: there is no pass to follow");
+  station::fail(options_.satellite + " does not rise within the next hour: nothing is moved");
+}
+
+void Tracker::openDevices() {
+  if (!options_.dryRun) {
+    // Nothing moves before the pre-position time.
+    if (!clock_.waitUntil(pass_.aos - settings_.prePositionSeconds)) {
+      ending_ = "stopped before AOS";
+      return;
+    }
+    if (options_.traceFile) {
+      trace_.open(*options_.traceFile, std::ios::out | std::ios::trunc);
+      if (!trace_)
+        note("cannot write the trace " + options_.traceFile->string() + ": " + std::strerror(errno));
+      else
+        trace_ << traceHeader() << '\n' << std::flush;
+    }
+  }
+  if (settings_.rotator)
+    rotator_ = devices_.rotator(*settings_.rotator);
+  // The rig is opened only when the satellite has a link to tune.
+  if (settings_.rig && !options_.dryRun && (settings_.downlink || settings_.uplink))
+    radio_ = devices_.radio(*settings_.rig, settings_.vfo, settings_.uplink.has_value());
+  reconnect(clock_.now());
+}
+
+void Tracker::planPass() {
+  // The pass from now (when it is already up) to LOS, one point a cycle.
+  const orbit::Instant from = std::max(pass_.aos, clock_.now());
+  std::vector<TrackPoint> track;
+  for (orbit::Instant t = from;; t = t + settings_.cycleSeconds) {
+    const orbit::Instant at = std::min(t, pass_.los);
+    const orbit::Propagation p = propagator_->at(at);
+    if (p.status != orbit::PropagationStatus::ok)
+      break;
+    const orbit::LookAngles look = observer_->lookFromTeme(p.state, at);
+    track.push_back(TrackPoint{at, look.azimuthDeg, look.elevationDeg});
+    if (at >= pass_.los)
+      break;
+  }
+  const double current = rotatorPosition_ ? rotatorPosition_->azimuth : pass_.aosAzimuthDeg;
+  path_ = planAzimuthPath(track, limits_, settings_.flip, current);
+  followAzimuth_ = path_.startAzimuth;
+  pathPlanned_ = true;
+}
+
+void Tracker::printPass() {
+  const char* limitsFrom = rotatorState_.up ? "from the rotator"
+                           : rotator_       ? "assumed: the rotator did not answer"
+                                            : "assumed: no rotator in the settings";
+  output_.out << passDescription(options_.satellite, settings_.catalogNumber, pass_, path_, limits_, limitsFrom);
+  output_.out.flush();
+}
+
+void Tracker::prePosition() {
+  if (!ending_.empty())
+    return;
+  double t = std::ceil(clock_.now().unixSeconds / settings_.cycleSeconds) * settings_.cycleSeconds;
+  for (; t < pass_.aos.unixSeconds; t += settings_.cycleSeconds) {
+    if (!clock_.waitUntil(orbit::Instant{t})) {
+      ending_ = "stopped before AOS";
+      return;
+    }
+    if (!cycle(orbit::Instant{t}, Phase::prePosition))
+      return;
+  }
+}
+
+void Tracker::followPass() {
+  if (!ending_.empty())
+    return;
+  const double step = settings_.cycleSeconds;
+  double t = std::max(pass_.aos.unixSeconds, std::ceil(clock_.now().unixSeconds / step) * step);
+  while (t <= pass_.los.unixSeconds) {
+    if (!clock_.waitUntil(orbit::Instant{t})) {
+      ending_ = "stopped during the pass";
+      return;
+    }
+    if (!cycle(orbit::Instant{t}, Phase::pass))
+      return;
+    // A cycle held up by a device that does not answer: the next one is the next that has not gone by.
+    t += step;
+    const double now = clock_.now().unixSeconds;
+    if (t < now)
+      t = std::ceil(now / step) * step;
+  }
+}
+
+bool Tracker::cycle(orbit::Instant t, Phase phase) {
+  reconnect(clock_.now());
+  const orbit::Propagation p = propagator_->at(t);
+  if (p.status != orbit::PropagationStatus::ok) {
+    ending_ = "the elements give no position (the satellite has decayed)";
+    note(options_.satellite + ": " + ending_);
+    return false;
+  }
+  const orbit::LookAngles look = observer_->lookFromTeme(p.state, t);
+  // Before AOS the antenna waits at the horizon where the satellite will rise.
+  const Pointing pointing =
+      phase == Phase::pass
+          ? pointOnPath(look.azimuthDeg, look.elevationDeg, path_.flipped, followAzimuth_, limits_)
+          : Pointing{path_.startAzimuth, std::clamp(path_.flipped ? 180.0 : 0.0, limits_.minElevation,
+                                                    std::max(limits_.minElevation, limits_.maxElevation))};
+  followAzimuth_ = phase == Phase::pass ? pointing.azimuth : path_.startAzimuth;
+  const int positionsBefore = positionsSent_, frequenciesBefore = frequenciesSent_;
+  if (rotator_ && rotatorState_.up && positionNeedsSending(lastPosition_, pointing, settings_.rotatorThresholdDeg))
+    sendPosition(pointing);
+  if (radio_ && radioState_.up)
+    tuneRadio(look.rangeRateKmS);
+  traceRow(t, look, pointing, positionsSent_ != positionsBefore, frequenciesSent_ != frequenciesBefore);
+  return true;
+}
+
+void Tracker::sendPosition(Pointing target) {
+  if (DeviceError e = rotator_->setPosition(target)) {
+    fault(rotatorState_, "rotator", *e);
+    return;
+  }
+  answered(rotatorState_, "rotator");
+  lastPosition_ = target;
+  ++positionsSent_;
+}
+
+void Tracker::tuneRadio(double rangeRateKmS) {
+  if (!modesSet_) {
+    if (settings_.downlink) {
+      if (DeviceError e = radio_->setMode(LinkRole::downlink, settings_.downlink->mode))
+        return fault(radioState_, "rig", *e);
+    }
+    if (settings_.uplink) {
+      if (DeviceError e = radio_->setMode(LinkRole::uplink, settings_.uplink->mode))
+        return fault(radioState_, "rig", *e);
+    }
+    modesSet_ = true;
+  }
+  auto tune = [&](LinkRole role, double wanted, std::optional<double>& held, std::optional<double>& asked) {
+    wanted = std::round(wanted);
+    if (!frequencyNeedsSending(held, asked, wanted, settings_.dopplerThresholdHz))
+      return true;
+    double back = 0.0;
+    if (DeviceError e = radio_->setFrequency(role, wanted, back)) {
+      fault(radioState_, "rig", *e);
+      return false;
+    }
+    answered(radioState_, "rig");
+    asked = wanted;
+    held = back;
+    ++frequenciesSent_;
+    return true;
+  };
+  if (settings_.downlink &&
+      !tune(LinkRole::downlink, receiveFrequency(settings_.downlink->hz, rangeRateKmS), heldDownlink_, askedDownlink_))
+    return;
+  if (settings_.uplink)
+    tune(LinkRole::uplink, transmitFrequency(settings_.uplink->hz, rangeRateKmS), heldUplink_, askedUplink_);
+}
+
+void Tracker::reconnect(orbit::Instant now) {
+  if (rotator_ && !rotatorState_.up && now >= rotatorState_.retryAt) {
+    if (DeviceError e = rotator_->open()) {
+      fault(rotatorState_, "rotator", *e);
+    } else {
+      // Only a command that succeeds shows the rotator works: over the network model the daemon accepts the
+      // connection even when the rotator behind it is dead.
+      rotatorState_.up = true;
+      limits_ = rotator_->limits();
+      Pointing current;
+      if (!rotator_->position(current))
+        rotatorPosition_ = current;
+      lastPosition_.reset(); // where it stands now is not known to be where it was sent
+      // The path follows the rotator's own limits, learnt now.
+      if (pathPlanned_)
+        planPass();
+    }
+  }
+  if (radio_ && !radioState_.up && now >= radioState_.retryAt) {
+    if (DeviceError e = radio_->open()) {
+      fault(radioState_, "rig", *e);
+    } else {
+      radioState_.up = true;
+      modesSet_ = false;
+      heldDownlink_.reset();
+      heldUplink_.reset();
+      askedDownlink_.reset();
+      askedUplink_.reset();
+    }
+  }
+}
+
+void Tracker::fault(DeviceState& state, const char* device, const std::string& message) {
+  // A call cut short by the stop signal is no fault of the device.
+  if (clock_.stopRequested())
+    return;
+  const orbit::Instant now = clock_.now();
+  ++state.faults;
+  if (firstFault_.empty())
+    firstFault_ = std::string(device) + ": " + message;
+  char pause[64];
+  std::snprintf(pause, sizeof pause, "; trying again in %g s", state.pauseSeconds);
+  note(std::string(device) + ": " + message + (options_.dryRun ? "" : pause));
+  if (std::string_view(device) == "rotator")
+    rotator_->close();
+  else
+    radio_->close();
+  state.up = false;
+  state.answering = false;
+  state.retryAt = now + state.pauseSeconds;
+  state.pauseSeconds = std::min(state.pauseSeconds * 2.0, longestPauseSeconds);
+}
+
+void Tracker::answered(DeviceState& state, const char* device) {
+  if (state.answering)
+    return;
+  if (state.faults > 0)
+    note(std::string(device) + ": answers again");
+  state.answering = true;
+  state.pauseSeconds = 1.0;
+}
+
+void Tracker::note(const std::string& message) {
+  const std::string line = utcText(clock_.now()) + " " + options_.satellite + " " + message;
+  // A dry run leaves the station's files as they are.
+  if (options_.dryRun) {
+    output_.errors << "track: " << message << '\n' << std::flush;
+    return;
+  }
+  if (!log_.is_open())
+    log_.open(options_.stationDirectory / "TRACK.LOG", std::ios::out | std::ios::app);
+  log_ << line << '\n' << std::flush;
+  if (!output_.errorsToTerminal)
+    output_.errors << "track: " << message << '\n' << std::flush;
+}
+
+void Tracker::park() {
+  if (!settings_.park || !rotator_)
+    return;
+  // The park position as given, held within the rotator's limits.
+  const Pointing park{std::clamp(settings_.park->azimuth, limits_.minAzimuth, limits_.maxAzimuth),
+                      std::clamp(settings_.park->elevation, limits_.minElevation, limits_.maxElevation)};
+  // After a stop it tries once; after LOS until the deadline.
+  const bool stopped = clock_.stopRequested();
+  while (true) {
+    reconnect(clock_.now());
+    if (rotatorState_.up) {
+      if (DeviceError e = rotator_->setPosition(park)) {
+        fault(rotatorState_, "rotator", *e);
+      } else {
+        answered(rotatorState_, "rotator");
+        ++positionsSent_;
+        return;
+      }
+    }
+    const orbit::Instant next = std::min(rotatorState_.retryAt, deadline());
+    if (stopped || clock_.now() >= deadline() || !clock_.waitUntil(next))
+      return;
+  }
+}
+
+void Tracker::writeLogLine() {
+  PassRecord record{
+      options_.satellite, pass_,  positionsSent_, frequenciesSent_, rotatorState_.faults + radioState_.faults,
+      firstFault_,        ending_};
+  const std::string line = logLine(record);
+  if (!log_.is_open())
+    log_.open(options_.stationDirectory / "TRACK.LOG", std::ios::out | std::ios::app);
+  log_ << line << '\n' << std::flush;
+  if (!log_)
+    station::fail("cannot write " + (options_.stationDirectory / "TRACK.LOG").string() + ": " + std::strerror(errno));
+}
+
+void Tracker::traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing pointing, bool positionSent,
+                       bool frequencySent) {
+  if (!trace_.is_open())
+    return;
+  TraceRow row{t,  look.azimuthDeg, look.elevationDeg, look.rangeKm, look.rangeRateKmS, {},
+               {}, pointing,        positionSent,      frequencySent};
+  if (settings_.downlink)
+    row.downlinkHz = std::round(receiveFrequency(settings_.downlink->hz, look.rangeRateKmS));
+  if (settings_.uplink)
+    row.uplinkHz = std::round(transmitFrequency(settings_.uplink->hz, look.rangeRateKmS));
+  trace_ << traceLine(row) << '\n' << std::flush;
+}
+
+} // namespace tracker

@@ -1,0 +1,150 @@
+#pragma once
+// track: follows one pass of one satellite, pointing the rotator and tuning the radio through Hamlib. The
+// tracker is one object; its steps run in the order of its members below.
+
+#include "orbit/passes.h"
+#include "orbit/sgp4.h"
+#include "track/devices.h"
+#include "track/planning.h"
+#include "track/settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tracker {
+
+struct TrackerOptions {
+  std::string satellite;                          // the station's name of the satellite (its batch file's)
+  std::optional<std::filesystem::path> traceFile; // --trace FILE
+  bool dryRun = false;                            // --dry-run: print the pass and the path, move nothing
+  std::filesystem::path stationDirectory = ".";   // STATION.CFG and the log TRACK.LOG live here
+};
+
+// The time of the station: the system clock in the program, a fake one in unit tests.
+class TrackerClock {
+public:
+  virtual ~TrackerClock() = default;
+  virtual orbit::Instant now() = 0;
+  // Waits until the instant; false, at once, when the tracker has been asked to stop (SIGTERM, SIGINT).
+  virtual bool waitUntil(orbit::Instant t) = 0;
+  virtual bool stopRequested() = 0;
+  // Ends the program at instant t whatever it is doing then (a device call that hangs), after appending
+  // `logLine` to the file at `logPath`. The tracker's own deadline comes first; this is the last resort.
+  virtual void endAt(orbit::Instant, const std::string& /*logPath*/, const std::string& /*logLine*/) {}
+};
+
+// CLOCK_REALTIME (which libfaketime moves in tests), and the stop that the signal handlers of main request.
+class SystemTrackerClock final : public TrackerClock {
+public:
+  // Installs the handlers of SIGTERM and SIGINT and ignores SIGPIPE (a daemon that went away is a fault).
+  SystemTrackerClock();
+  orbit::Instant now() override;
+  bool waitUntil(orbit::Instant t) override;
+  bool stopRequested() override;
+  void endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) override;
+};
+
+// Where the tracker's messages go: standard error is the guard's terminal during a pass.
+struct TrackerOutput {
+  std::ostream& out;     // --dry-run's description
+  std::ostream& errors;  // fault messages, when `errorsToTerminal` is false
+  bool errorsToTerminal; // standard error is a terminal: faults go to the log only
+};
+
+// A device with its faults: open or not, when to try again, and how long the pause has grown.
+struct DeviceState {
+  bool up = false;
+  bool answering = false; // a command has succeeded since the device was last opened
+  orbit::Instant retryAt;
+  double pauseSeconds = 1.0;
+  int faults = 0;
+};
+
+class Tracker {
+public:
+  Tracker(TrackerOptions options, TrackerClock& clock, Devices& devices, TrackerOutput output);
+
+  // The whole run: 0 when the pass was followed (whatever faults there were) or the tracker was stopped; a
+  // failure before the pass (settings, elements, no pass in the next hour) is thrown.
+  int run();
+
+  // STATION.CFG in the station directory, for the satellite of the options.
+  void readSettings();
+  // The newest element set of the satellite from the element files; too old or missing ends the run.
+  void loadElements();
+  // The pass in progress or the next one whose AOS is less than an hour away.
+  void findNextPass();
+  // Waits until the pre-position time, then opens the rotator and the radio (a dry run opens the rotator only
+  // to learn its limits and position).
+  void openDevices();
+  // The azimuth path of the pass, from the rotator's limits (again whenever the rotator comes back).
+  void planPass();
+  // --dry-run: the pass and the path, on standard output.
+  void printPass();
+  // Turns to the AOS azimuth at the horizon and waits for AOS, the radio already following.
+  void prePosition();
+  // Every cycle from AOS to LOS: direction and Doppler computed, then sent when past the thresholds.
+  void followPass();
+  // After LOS (or a stop), the park position when the settings name one.
+  void park();
+  // One line for the pass in TRACK.LOG.
+  void writeLogLine();
+
+  const TrackerSettings& settings() const { return settings_; }
+  const orbit::Pass& pass() const { return pass_; }
+  const AzimuthPath& path() const { return path_; }
+
+private:
+  enum class Phase { prePosition, pass };
+  // One cycle at instant t: compute, then send.
+  bool cycle(orbit::Instant t, Phase phase);
+  void sendPosition(Pointing target);
+  void tuneRadio(double rangeRateKmS);
+  // Opens a device that is down when its retry time has come.
+  void reconnect(orbit::Instant now);
+  void fault(DeviceState& state, const char* device, const std::string& message);
+  // A command of the device succeeded: the pause between retries starts again from its shortest.
+  void answered(DeviceState& state, const char* device);
+  void note(const std::string& message);
+  void traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing pointing, bool positionSent,
+                bool frequencySent);
+  // The instant the tracker gives up whatever happens.
+  orbit::Instant deadline() const { return pass_.los + 60.0; }
+
+  TrackerOptions options_;
+  TrackerClock& clock_;
+  Devices& devices_;
+  TrackerOutput output_;
+  std::filesystem::path settingsFile_;
+
+  TrackerSettings settings_;
+  std::optional<orbit::Propagator> propagator_;
+  std::optional<orbit::Observer> observer_;
+  orbit::Pass pass_;
+
+  std::unique_ptr<Rotator> rotator_;
+  std::unique_ptr<Radio> radio_;
+  DeviceState rotatorState_, radioState_;
+  RotatorLimits limits_;
+  std::optional<Pointing> rotatorPosition_; // where the rotator said it was when it opened
+  bool pathPlanned_ = false;
+  AzimuthPath path_;
+  double followAzimuth_ = 0.0; // the azimuth of the last cycle, which the next one continues
+
+  std::optional<Pointing> lastPosition_;
+  std::optional<double> heldDownlink_, askedDownlink_, heldUplink_, askedUplink_;
+  bool modesSet_ = false;
+  int positionsSent_ = 0;
+  int frequenciesSent_ = 0;
+  std::string firstFault_;
+  std::string ending_; // why the pass ended early: "stopped", "the satellite decayed", ...
+
+  std::ofstream trace_;
+  std::ofstream log_;
+};
+
+} // namespace tracker
