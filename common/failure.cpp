@@ -2,11 +2,15 @@
 
 namespace station {
 
-Failure::Failure(std::string_view message, std::source_location where)
-    : std::runtime_error(std::string(message)), where_(where) {}
+Failure::Failure(std::string_view message, std::source_location where, bool wrongInput)
+    : std::runtime_error(std::string(message)), where_(where), wrongInput_(wrongInput) {}
 
 void fail(std::string_view message, std::source_location where) {
   throw Failure(message, where);
+}
+
+void failWrongInput(std::string_view message, std::source_location where) {
+  throw Failure(message, where, true);
 }
 
 } // namespace station

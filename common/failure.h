@@ -11,17 +11,23 @@ namespace station {
 
 class Failure : public std::runtime_error {
 public:
-  Failure(std::string_view message, std::source_location where);
+  Failure(std::string_view message, std::source_location where, bool wrongInput = false);
   // The message text of the error stop, one of those in `message` below.
   std::string_view message() const { return what(); }
   const std::source_location& where() const { return where_; }
+  // The failure lies in what the program was told (its command line or its settings), not in doing its job.
+  bool wrongInput() const { return wrongInput_; }
 
 private:
   std::source_location where_;
+  bool wrongInput_;
 };
 
 // Raises a failure at the caller's place.
 [[noreturn]] void fail(std::string_view message, std::source_location where = std::source_location::current());
+// Raises a failure of what the program was told: a wrong command line or wrong settings.
+[[noreturn]] void failWrongInput(std::string_view message,
+                                 std::source_location where = std::source_location::current());
 
 // Every message the programs can stop with.
 namespace message {
