@@ -270,7 +270,11 @@ export STATION_REASON
 zavErrors=$(mktemp) || stop "no temporary file could be made."
 trap 'rm -f "$STATION_REASON" "$zavErrors"' EXIT
 
-runBatch UPDATE.BAT START || stop "UPDATE.BAT could not bring the pass file up to date."
+: >"$STATION_REASON"
+if ! runBatch UPDATE.BAT START; then
+  reason=$(sed -n '$p' "$STATION_REASON" 2>/dev/null)
+  stop "UPDATE.BAT could not bring the pass file up to date${reason:+: $reason}."
+fi
 [ -f "AOS.DMP" ] || stop "there is no pass file AOS.DMP in $(pwd)."
 
 track=$(trackFile)

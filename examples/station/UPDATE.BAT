@@ -27,8 +27,10 @@ newListing="NEW/SCHEDULE.DMP"
 waitSeconds=${UPDATE_WAIT:-60}
 
 say() { printf 'UPDATE.BAT: %s\n' "$*" >&2; }
+# Stops the station; the reason goes also into the file STATION_REASON names when STATION.BAT set it.
 stopStation() {
   say "$*"
+  [ -z "${STATION_REASON:-}" ] || printf '%s\n' "$*" >"$STATION_REASON"
   if [ -f "AOS.DMP" ]; then
     mv -f "AOS.DMP" "AOS.OLD"
     say "the pass file is now AOS.OLD: the station stops."
