@@ -17,10 +17,6 @@ constexpr Seconds lateMargin = 10 * 60;
 // How far the tracker's own AOS may lie from the listing's.
 constexpr Seconds trackerAosMargin = 5 * 60;
 
-int32_t wholeSeconds(float value) {
-  return static_cast<int32_t>(std::lround(static_cast<double>(value)));
-}
-
 struct Joined {
   explicit Joined(Pass p) : pass(std::move(p)) {}
   Pass pass;
@@ -38,11 +34,11 @@ std::vector<std::string> passedOverReasons(const station::PassTable& table, int3
     return reasons;
   }
   int32_t previous = 0;
-  int32_t now = wholeSeconds(table[1].aos) - 1;
+  int32_t now = table[1].aos - 1;
   while (previous < count) {
     const station::PassStep step = station::nextPassStep(table, previous, now);
     const int32_t last = std::min(step.index, count);
-    const bool firstPast = static_cast<double>(now) > static_cast<double>(table[previous + 1].aos);
+    const bool firstPast = now > table[previous + 1].aos;
     if (!firstPast) {
       for (int32_t i = previous + 1; i < last; ++i) {
         reasons[static_cast<std::size_t>(i - 1)] =
@@ -54,7 +50,7 @@ std::vector<std::string> passedOverReasons(const station::PassTable& table, int3
     }
     if (step.taken && step.index <= count) {
       // The loop starts zav again once the pass's AOS has gone by.
-      now = std::max(now, wholeSeconds(table[step.index].aos) + 1);
+      now = std::max(now, table[step.index].aos + 1);
     }
     previous = step.index;
   }

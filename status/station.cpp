@@ -10,12 +10,11 @@
 
 #include "common/failure.h"
 #include "common/files.h"
-#include "common/station_settings.h"
-#include "orbit/element_file.h"
 #include "orbit/sgp4.h"
 #include "passes/pass_clock.h"
 #include "passes/pass_file.h"
-#include "sked/settings.h"
+#include "station/satellites.h"
+#include "station/settings.h"
 #include "status/history.h"
 #include "zav/scheduler.h"
 
@@ -69,7 +68,7 @@ std::optional<double> elevationFigure(std::string_view timesText) {
 
 } // namespace
 
-Seconds listedAos(std::string_view timesText, float aos, double hourOffset, Seconds now, int32_t passClockNow) {
+Seconds listedAos(std::string_view timesText, int32_t aos, double hourOffset, Seconds now, int32_t passClockNow) {
   // "DD MON YY HH:MM:SS"
   if (timesText.size() >= 18 && timesText[2] == ' ' && timesText[6] == ' ' && timesText[9] == ' ' &&
       timesText[12] == ':' && timesText[15] == ':') {
@@ -90,7 +89,7 @@ Seconds listedAos(std::string_view timesText, float aos, double hourOffset, Seco
   }
   // The pass clock repeats every ten years: the difference is taken the short way round.
   constexpr Seconds cycle = 3652LL * 86400;
-  Seconds delta = static_cast<Seconds>(std::llround(static_cast<double>(aos))) - passClockNow;
+  Seconds delta = Seconds{aos} - passClockNow;
   delta = ((delta % cycle) + cycle + cycle / 2) % cycle - cycle / 2;
   return now + delta;
 }
@@ -149,56 +148,52 @@ StationView readStation(Seconds now) {
   // STATION.CFG: the site, the satellites, their elements and frequencies, the keys of the status pages.
   if (std::filesystem::exists("STATION.CFG")) {
     try {
-      const std::vector<station::Setting> settings = station::readStationSettings("STATION.CFG");
-      station::PredictorSettings predictor;
-      station::applyStationSettings(settings, "STATION.CFG", predictor);
-      view.site = predictor.site;
-      view.horizon = predictor.horizon;
-      view.ageLimitDays = predictor.ageLimit;
+      const station::StationSettings settings = station::readStationSettings("STATION.CFG", station::programs::status);
+      view.site = settings.site;
+      view.horizon = settings.horizon;
+      view.ageLimitDays = settings.ageLimit;
+      view.notifyCommand = settings.notify;
+      view.statusPort = settings.statusPort;
       if (!std::filesystem::exists("ZAV.CFG")) {
-        view.hourOffset = predictor.hourOffset;
+        view.hourOffset = settings.hourOffset;
       }
-      std::vector<orbit::ElementSet> sets;
-      for (const station::ElementFileName& file : predictor.elementFiles) {
-        const auto text = fileText(file.path);
-        if (!text) {
-          view.missing.push_back(file.path);
-          continue;
-        }
+      for (const station::ElementFileName& file : settings.elementFiles) {
         if (const auto time = modified(file.path); time && (!view.settingsTime || *time > *view.settingsTime)) {
           view.settingsTime = time;
         }
-        orbit::ElementFile read = orbit::parseElementFile(*text, file.path);
-        for (std::string& w : read.warnings) {
-          view.warnings.push_back(std::move(w));
-        }
-        for (orbit::ElementSet& s : read.sets) {
-          sets.push_back(std::move(s));
-        }
       }
-      for (const station::SatelliteEntry& entry : predictor.satellites) {
+      const station::StationSatellites satellites =
+          station::readStationSatellites(settings, orbit::Instant{static_cast<double>(now)});
+      for (const station::ElementFileNote& note : satellites.notes) {
+        view.warnings.push_back(note.kind == station::ElementFileNote::Kind::noSet
+                                    ? "the element file " + note.text + " holds no element set"
+                                    : note.text);
+      }
+      const auto linkText = [](const std::map<std::string, station::Link, std::less<>>& links,
+                               const std::string& name) {
+        const auto link = links.find(name);
+        if (link == links.end()) {
+          return std::string();
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%.4f MHz ", link->second.hz / 1e6);
+        return text + link->second.mode;
+      };
+      for (const station::StationSatellite& worked : satellites.worked) {
         Satellite s;
-        s.name = entry.name, s.catalogNumber = entry.catalogNumber;
-        for (const orbit::ElementSet& set : sets) {
-          if (set.catalogNumber == entry.catalogNumber && (!s.elements || set.epoch() > s.elements->epoch())) {
-            s.elements = set;
-          }
-        }
-        for (const station::Setting& setting : settings) {
-          if (setting.key == "downlink " + entry.name) {
-            s.downlink = setting.value;
-          } else if (setting.key == "uplink " + entry.name) {
-            s.uplink = setting.value;
-          }
-        }
+        s.name = worked.name, s.catalogNumber = worked.elements.catalogNumber, s.elements = worked.elements;
+        s.downlink = linkText(settings.downlinks, worked.name);
+        s.uplink = linkText(settings.uplinks, worked.name);
         view.satellites.push_back(std::move(s));
       }
-      for (const station::Setting& setting : settings) {
-        if (setting.key == "notify") {
-          view.notifyCommand = setting.value;
-        } else if (setting.key == "status port") {
-          view.statusPort = setting.value;
-        }
+      for (const station::SatelliteEntry& entry : satellites.missing) {
+        Satellite s;
+        s.name = entry.name, s.catalogNumber = entry.catalogNumber;
+        s.downlink = linkText(settings.downlinks, entry.name);
+        s.uplink = linkText(settings.uplinks, entry.name);
+        view.satellites.push_back(std::move(s));
+        view.warnings.push_back("no element file holds the satellite " + entry.name + " (" +
+                                std::to_string(entry.catalogNumber) + ", " + entry.where + ")");
       }
     } catch (const station::Failure& failure) {
       // The page still shows everything else; the settings' fault is one of its warnings.

@@ -51,7 +51,7 @@ void computeTrack(Pass& pass, const orbit::ElementSet& elements, const orbit::Si
 
 // The listing's AOS of a pass as UTC: its times text ("20 DEC 26 10:15:30", listing time, which is local time
 // less the hour offset) when it holds one, else the pass clock counted from `now`.
-Seconds listedAos(std::string_view timesText, float aos, double hourOffset, Seconds now, int32_t passClockNow);
+Seconds listedAos(std::string_view timesText, int32_t aos, double hourOffset, Seconds now, int32_t passClockNow);
 
 // The files whose change makes the pages out of date.
 std::vector<std::filesystem::path> watchedFiles();
