@@ -65,7 +65,16 @@ std::string localClock(Seconds t) {
   std::tm tm{};
   localtime_r(&time, &tm);
   char text[16];
-  std::strftime(text, sizeof text, "%H:%M", &tm);
+  std::strftime(text, sizeof text, "%a %H:%M", &tm);
+  return text;
+}
+
+std::string zoneText(Seconds t) {
+  const std::time_t time = static_cast<std::time_t>(t);
+  std::tm tm{};
+  localtime_r(&time, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Z, UTC%z", &tm);
   return text;
 }
 

@@ -59,7 +59,9 @@ std::string statusWord(float status);
 std::string isoUtc(Seconds t);
 // "2026-12-21 05:54:33 CET" in the local time zone (TZ applies).
 std::string localText(Seconds t);
-// "05:54" local.
+// "Mon 05:54" local.
 std::string localClock(Seconds t);
+// "CET, UTC+0100": the local zone at that time.
+std::string zoneText(Seconds t);
 
 } // namespace status

@@ -95,6 +95,12 @@ std::string countdownText(Seconds from, Seconds to) {
   return (to >= from ? "in " : "began ") + duration(std::llabs(to - from)) + (to >= from ? "" : " ago");
 }
 
+// A coordinate to a tenth, never "-0.0".
+std::string coordinate(double v) {
+  const double tenth = std::round(v * 10.0) / 10.0;
+  return format("%.1f", tenth == 0.0 ? 0.0 : tenth);
+}
+
 double polarX(double az, double el, double radius) {
   const double r = radius * (90.0 - std::clamp(el, 0.0, 90.0)) / 90.0;
   return r * std::sin(az * std::numbers::pi / 180.0);
@@ -323,22 +329,20 @@ std::string skyPlot(const Pass& pass, double horizon, int size) {
   if (!pass.track.empty()) {
     svg += "<polyline class=\"track\" points=\"";
     for (const SkyPoint& p : pass.track) {
-      svg += format("%.1f", polarX(p.azimuth, p.elevation, R)) + "," +
-             format("%.1f", polarY(p.azimuth, p.elevation, R)) + " ";
+      svg += coordinate(polarX(p.azimuth, p.elevation, R)) + "," + coordinate(polarY(p.azimuth, p.elevation, R)) + " ";
     }
     svg.back() = '"';
     svg += "/>";
     const SkyPoint& a = pass.track.front();
     const SkyPoint& l = pass.track.back();
-    svg += "<circle class=\"aos\" r=\"5\" cx=\"" + format("%.1f", polarX(a.azimuth, a.elevation, R)) + "\" cy=\"" +
-           format("%.1f", polarY(a.azimuth, a.elevation, R)) + "\"><title>AOS</title></circle>";
-    svg += "<text x=\"" + format("%.1f", polarX(a.azimuth, a.elevation, R) + 6) + "\" y=\"" +
-           format("%.1f", polarY(a.azimuth, a.elevation, R) - 4) + "\">AOS</text>";
-    svg += "<rect class=\"los\" width=\"9\" height=\"9\" x=\"" +
-           format("%.1f", polarX(l.azimuth, l.elevation, R) - 4.5) + "\" y=\"" +
-           format("%.1f", polarY(l.azimuth, l.elevation, R) - 4.5) + "\"><title>LOS</title></rect>";
-    svg += "<text x=\"" + format("%.1f", polarX(l.azimuth, l.elevation, R) + 6) + "\" y=\"" +
-           format("%.1f", polarY(l.azimuth, l.elevation, R) + 12) + "\">LOS</text>";
+    svg += "<circle class=\"aos\" r=\"5\" cx=\"" + coordinate(polarX(a.azimuth, a.elevation, R)) + "\" cy=\"" +
+           coordinate(polarY(a.azimuth, a.elevation, R)) + "\"><title>AOS</title></circle>";
+    svg += "<text x=\"" + coordinate(polarX(a.azimuth, a.elevation, R) + 6) + "\" y=\"" +
+           coordinate(polarY(a.azimuth, a.elevation, R) - 4) + "\">AOS</text>";
+    svg += "<rect class=\"los\" width=\"9\" height=\"9\" x=\"" + coordinate(polarX(l.azimuth, l.elevation, R) - 4.5) +
+           "\" y=\"" + coordinate(polarY(l.azimuth, l.elevation, R) - 4.5) + "\"><title>LOS</title></rect>";
+    svg += "<text x=\"" + coordinate(polarX(l.azimuth, l.elevation, R) + 6) + "\" y=\"" +
+           coordinate(polarY(l.azimuth, l.elevation, R) + 12) + "\">LOS</text>";
   }
   return svg + "</svg>";
 }
@@ -346,8 +350,9 @@ std::string skyPlot(const Pass& pass, double horizon, int size) {
 std::string renderIndex(const Overview& o) {
   std::string html = pageStart("Satellite station", "");
   html.reserve(256 * 1024);
-  html += "<header><h1>Satellite station</h1><p class=\"muted\">Written " + timeElement(o.now) +
-          ". Times are local, UTC on hover; <a href=\"status.json\">status.json</a> holds the same facts.</p>"
+  html += "<header><h1>Satellite station</h1><p class=\"muted\">Written " + timeElement(o.now) + ". Times are local (" +
+          escapeHtml(zoneText(o.now)) +
+          "), UTC on hover; <a href=\"status.json\">status.json</a> holds the same facts.</p>"
           "</header>";
   // Now.
   html += "<section class=\"now\" aria-label=\"Now\"><p class=\"big\" data-state=\"" + escapeHtml(o.state) + "\">" +
@@ -375,15 +380,19 @@ std::string renderIndex(const Overview& o) {
           (o.lastUpdate ? "; last update " + timeElement(*o.lastUpdate) : std::string()) +
           (o.updateFailed ? " <strong class=\"fault\">failed: " + escapeHtml(o.updateText) + "</strong>" : "") +
           ".</p>";
-  if (!o.warnings.empty() || !o.missing.empty()) {
+  if (!o.warnings.empty()) {
     html += "<ul class=\"warnings\">";
     for (const std::string& w : o.warnings) {
       html += "<li>" + escapeHtml(w) + "</li>";
     }
-    for (const std::string& m : o.missing) {
-      html += "<li>" + escapeHtml(m) + " is missing</li>";
-    }
     html += "</ul>";
+  }
+  if (!o.missing.empty()) {
+    html += "<p class=\"muted\">Missing from the station directory: ";
+    for (std::size_t i = 0; i < o.missing.size(); ++i) {
+      html += (i ? ", " : "") + escapeHtml(o.missing[i]);
+    }
+    html += ".</p>";
   }
   html += "</section>";
 
