@@ -82,7 +82,9 @@ DeviceSetting deviceSetting(const ValueReader& r) {
   const std::optional<int> model = wholeNumber(r.words()[0]);
   if (!model || *model <= 0)
     r.bad("the model \"" + r.words()[0] + "\" is not a Hamlib model number");
-  DeviceSetting d{*model, r.words()[1], 0};
+  DeviceSetting d;
+  d.model = *model;
+  d.device = r.words()[1];
   if (r.words().size() == 3) {
     const std::optional<int> speed = wholeNumber(r.words()[2]);
     if (!speed || *speed <= 0)
@@ -90,6 +92,19 @@ DeviceSetting deviceSetting(const ValueReader& r) {
     d.speed = *speed;
   }
   return d;
+}
+
+std::vector<DeviceOption> deviceOptions(const ValueReader& r) {
+  if (r.words().empty())
+    r.bad("expected NAME=VALUE ...");
+  std::vector<DeviceOption> options;
+  for (const std::string& word : r.words()) {
+    const std::size_t equals = word.find('=');
+    if (equals == 0 || equals == std::string::npos || equals + 1 == word.size())
+      r.bad("\"" + word + "\" is not NAME=VALUE");
+    options.push_back(DeviceOption{word.substr(0, equals), word.substr(equals + 1)});
+  }
+  return options;
 }
 
 Link link(const ValueReader& r) {
@@ -136,6 +151,8 @@ TrackerSettings trackerSettings(const std::vector<station::Setting>& settings, s
 
   // The tracker's own keys, each given once.
   std::map<std::string, int> seen;
+  std::optional<station::Setting> rotatorOptions, rigOptions;
+  auto place = [&](const station::Setting& s) { return file + ":" + std::to_string(s.line); };
   for (const station::Setting& s : settings) {
     const ValueReader r(s, settingsFile);
     if (s.key != "elements" && s.key != "satellite") {
@@ -146,8 +163,16 @@ TrackerSettings trackerSettings(const std::vector<station::Setting>& settings, s
     std::string_view name;
     if (s.key == "rotator") {
       t.rotator = deviceSetting(r);
+      t.rotator->modelPlace = place(s);
     } else if (s.key == "rig") {
       t.rig = deviceSetting(r);
+      t.rig->modelPlace = place(s);
+    } else if (s.key == "rotator options") {
+      deviceOptions(r);
+      rotatorOptions = s;
+    } else if (s.key == "rig options") {
+      deviceOptions(r);
+      rigOptions = s;
     } else if (s.key == "cycle") {
       t.cycleSeconds = r.single(0.1, 60.0, "SECONDS");
     } else if (s.key == "rotator threshold") {
@@ -185,6 +210,19 @@ TrackerSettings trackerSettings(const std::vector<station::Setting>& settings, s
     }
     // The shared keys were read above; days, hour offset and elements url are the predictor's alone.
   }
+  // The options belong to the device named on its own line, wherever the two lines stand.
+  auto attach = [&](const std::optional<station::Setting>& options, std::optional<DeviceSetting>& device,
+                    const char* deviceKey) {
+    if (!options)
+      return;
+    const ValueReader r(*options, settingsFile);
+    if (!device)
+      r.bad(std::string("there is no ") + deviceKey + " line (" + deviceKey + " = MODEL DEVICE [SPEED])");
+    device->options = deviceOptions(r);
+    device->optionsPlace = place(*options);
+  };
+  attach(rotatorOptions, t.rotator, "rotator");
+  attach(rigOptions, t.rig, "rig");
   return t;
 }
 

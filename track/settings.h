@@ -13,11 +13,21 @@
 
 namespace tracker {
 
-// A Hamlib device: `rotator = MODEL DEVICE [SPEED]` or `rig = MODEL DEVICE [SPEED]`.
+// One of Hamlib's configuration parameters of a model (`civaddr=0x5c`, `serial_handshake=Hardware`, ...).
+struct DeviceOption {
+  std::string name;
+  std::string value;
+};
+
+// A Hamlib device: `rotator = MODEL DEVICE [SPEED]` or `rig = MODEL DEVICE [SPEED]`, and its
+// `rotator options = NAME=VALUE ...` or `rig options = NAME=VALUE ...`.
 struct DeviceSetting {
   int model = 0;
   std::string device; // a serial device, or HOST:PORT for the network model 2
   int speed = 0;      // serial speed; 0: the model's default
+  std::vector<DeviceOption> options;
+  std::string modelPlace;   // "<file>:<line>" of the device's line, for the messages of a model Hamlib lacks
+  std::string optionsPlace; // and of its options line
 };
 
 // Which VFOs carry the downlink and the uplink.
