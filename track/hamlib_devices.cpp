@@ -81,7 +81,7 @@ std::optional<ConfigureError> configure(typename Calls::Handle* handle, const De
     return ConfigureError{*e};
   if (auto e = put("retry", "0"))
     return ConfigureError{*e};
-  for (const DeviceOption& o : setting.options) {
+  for (const station::DeviceOption& o : setting.options.options) {
     if (auto e = put(o.name, o.value))
       return ConfigureError{*e, true};
   }
@@ -371,13 +371,13 @@ private:
 template <typename Calls> void checkModel(const DeviceSetting& setting, const char* kind) {
   typename Calls::Handle* handle = Calls::init(setting.model);
   if (handle == nullptr)
-    station::fail(setting.modelPlace + ": " + kind + ": Hamlib has no " + kind + " model " +
-                  std::to_string(setting.model) + " (track --list-models lists them)");
+    station::failWrongInput(setting.where + ": " + kind + ": Hamlib has no " + kind + " model " +
+                            std::to_string(setting.model) + " (track --list-models lists them)");
   const std::optional<ConfigureError> e = configure<Calls>(handle, setting);
   Calls::cleanup(handle);
   if (e)
-    station::fail(
-        (e->inOptions ? setting.optionsPlace + ": " + kind + " options: " : setting.modelPlace + ": " + kind + ": ") +
+    station::failWrongInput(
+        (e->inOptions ? setting.options.where + ": " + kind + " options: " : setting.where + ": " + kind + ": ") +
         e->message);
 }
 

@@ -103,7 +103,7 @@ int trackMain(int argc, char** argv) {
     std::cerr << "track: " << failure.message() << '\n';
     tracker.refused(failure.message());
     // A settings error (a wrong model or option among them) is the operator's to correct, as a wrong command line.
-    return tracker.settingsFailed() ? 2 : 1;
+    return failure.wrongInput() ? 2 : 1;
   }
 }
 

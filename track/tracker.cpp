@@ -1,7 +1,6 @@
 #include "track/tracker.h"
 
 #include "common/failure.h"
-#include "track/element_files.h"
 #include "track/report.h"
 
 #include <algorithm>
@@ -32,6 +31,27 @@ constexpr double searchWindowSeconds = 3600.0;
 constexpr double dryRunSearchDays = 30.0;
 
 } // namespace
+
+FollowedSatellite followedSatellite(const station::StationSettings& settings, std::string_view name,
+                                    const std::string& settingsFile) {
+  if (!settings.site)
+    station::failWrongInput(settingsFile + ": no site line (site = LAT LON HEIGHT)");
+  if (settings.elementFiles.empty())
+    station::failWrongInput(settingsFile + ": no elements line (elements = FILE)");
+  const auto entry = std::find_if(settings.satellites.begin(), settings.satellites.end(),
+                                  [&](const station::SatelliteEntry& e) { return e.name == name; });
+  if (entry == settings.satellites.end())
+    station::failWrongInput(settingsFile + ": no satellite line names " + std::string(name) +
+                            " (satellite = CATNO NAME)");
+  FollowedSatellite followed;
+  followed.catalogNumber = entry->catalogNumber;
+  followed.minimumElevationDeg = entry->minimumElevation.value_or(settings.minimumElevation);
+  if (const auto link = settings.downlinks.find(name); link != settings.downlinks.end())
+    followed.downlink = link->second;
+  if (const auto link = settings.uplinks.find(name); link != settings.uplinks.end())
+    followed.uplink = link->second;
+  return followed;
+}
 
 SystemTrackerClock::SystemTrackerClock() {
   struct sigaction action {};
@@ -125,13 +145,25 @@ void Tracker::refused(std::string_view message) {
 }
 
 void Tracker::readSettings() {
-  settings_ = trackerSettings(station::readStationSettings(settingsFile_), options_.satellite, settingsFile_);
+  settings_ = station::readStationSettings(settingsFile_, station::programs::track | station::programs::sked);
+  satellite_ = followedSatellite(settings_, options_.satellite, settingsFile_.string());
+  // The options belong to the device named on its own line, wherever the two lines stand.
+  auto join = [](const std::optional<station::DeviceOptions>& options, std::optional<DeviceSetting>& device,
+                 const char* key) {
+    if (!options)
+      return;
+    if (!device)
+      station::failWrongInput(options->where + ": " + key + " options: there is no " + key + " line (" + key +
+                              " = MODEL DEVICE [SPEED])");
+    device->options = *options;
+  };
+  join(settings_.rotatorOptions, settings_.rotator, "rotator");
+  join(settings_.rigOptions, settings_.rig, "rig");
   // A model or an option Hamlib does not know is found now, not retried through the whole pass.
   if (settings_.rotator)
     devices_.check(DeviceKind::rotator, *settings_.rotator);
   if (settings_.rig)
     devices_.check(DeviceKind::rig, *settings_.rig);
-  settingsRead_ = true;
 }
 
 int Tracker::checkDevices() {
@@ -139,7 +171,7 @@ int Tracker::checkDevices() {
   bool allAnswered = true;
   char text[200];
   auto options = [&](const DeviceSetting& setting, auto& device) {
-    for (const DeviceOption& o : setting.options) {
+    for (const station::DeviceOption& o : setting.options.options) {
       std::string held;
       if (DeviceError e = device.option(o.name, held))
         out << "         option   " << o.name << ": " << *e << '\n';
@@ -177,7 +209,7 @@ int Tracker::checkDevices() {
     out << "rig      none (no rig line in " << settingsFile_.string() << ")\n";
   } else {
     heading("rig      ", DeviceKind::rig, *settings_.rig);
-    const bool uplink = settings_.uplink || settings_.vfo != VfoChoice::none;
+    const bool uplink = satellite_.uplink || settings_.vfo != VfoChoice::none;
     std::unique_ptr<Radio> radio = devices_.radio(*settings_.rig, settings_.vfo, uplink);
     DeviceError e = radio->open();
     auto link = [&](LinkRole role, const char* name) {
@@ -210,29 +242,25 @@ int Tracker::checkDevices() {
 }
 
 void Tracker::loadElements() {
-  std::optional<orbit::ElementSet> newest;
-  for (const std::filesystem::path& file : settings_.elementFiles) {
-    const orbit::ElementFile read = readElementFile(file);
-    for (const std::string& warning : read.warnings)
-      output_.errors << "track: " << warning << '\n';
-    for (const orbit::ElementSet& set : read.sets) {
-      if (set.catalogNumber == settings_.catalogNumber && (!newest || set.epoch() > newest->epoch()))
-        newest = set;
-    }
+  const station::StationSatellites satellites =
+      station::readStationSatellites(settings_, clock_.now(), {options_.stationDirectory, false});
+  for (const station::ElementFileNote& note : satellites.notes) {
+    if (note.kind == station::ElementFileNote::Kind::setSkipped)
+      output_.errors << "track: " << note.text << '\n';
   }
-  const std::string who = options_.satellite + " (catalogue number " + std::to_string(settings_.catalogNumber) + ")";
-  if (!newest)
+  const station::StationSatellite* followed = satellites.find(satellite_.catalogNumber);
+  const std::string who = options_.satellite + " (catalogue number " + std::to_string(satellite_.catalogNumber) + ")";
+  if (followed == nullptr)
     station::fail("no element set of " + who + " in the element files of " + settingsFile_.string());
-  propagator_.emplace(*newest);
+  propagator_.emplace(followed->elements);
   if (propagator_->initialStatus() != orbit::PropagationStatus::ok)
     station::fail("the elements of " + who + " are ones the orbit theory cannot use: nothing is moved");
-  observer_.emplace(settings_.site);
+  observer_.emplace(*settings_.site);
   // The listing holds the pass made from these same elements: it is followed, and the log says with what.
-  const double ageDays = (clock_.now() - newest->epoch()) / orbit::secondsPerDay;
-  if (ageDays > settings_.ageLimitDays) {
+  if (followed->tooOld) {
     char text[200];
     std::snprintf(text, sizeof text, "the elements of %s are %.1f days old (age limit %g days): followed with them",
-                  who.c_str(), ageDays, settings_.ageLimitDays);
+                  who.c_str(), followed->ageDays, settings_.ageLimit);
     note(text);
   }
 }
@@ -241,7 +269,7 @@ void Tracker::findNextPass() {
   if (options_.forMinutes)
     return spanFromNow();
   const orbit::Instant now = clock_.now();
-  const orbit::PassSearch search{settings_.horizonDeg, settings_.minimumElevationDeg};
+  const orbit::PassSearch search{settings_.horizon, satellite_.minimumElevationDeg};
   // A dry run looks ahead a day at a time until it finds one; the tracker itself follows a pass within the hour.
   const double window = options_.dryRun ? orbit::secondsPerDay : searchWindowSeconds;
   const int windows = options_.dryRun ? static_cast<int>(dryRunSearchDays) : 1;
@@ -280,7 +308,7 @@ void Tracker::spanFromNow() {
     return observer_->lookFromTeme(p.state, t);
   };
   const orbit::LookAngles first = lookAt(now);
-  if (first.elevationDeg < settings_.horizonDeg) {
+  if (first.elevationDeg < settings_.horizon) {
     char text[200];
     std::snprintf(text, sizeof text, "%s is below the horizon now (elevation %.1f): nothing is moved",
                   options_.satellite.c_str(), first.elevationDeg);
@@ -288,7 +316,7 @@ void Tracker::spanFromNow() {
   }
   // Until the end of the span, or until it sets within it.
   const orbit::PassSearchResult found =
-      orbit::findPasses(*propagator_, *observer_, now, end, orbit::PassSearch{settings_.horizonDeg, -90.0});
+      orbit::findPasses(*propagator_, *observer_, now, end, orbit::PassSearch{settings_.horizon, -90.0});
   pass_ = orbit::Pass{};
   pass_.aos = now;
   pass_.los = end;
@@ -325,8 +353,8 @@ void Tracker::openDevices() {
   if (settings_.rotator)
     rotator_ = devices_.rotator(*settings_.rotator);
   // The rig is opened only when the satellite has a link to tune.
-  if (settings_.rig && !options_.dryRun && (settings_.downlink || settings_.uplink))
-    radio_ = devices_.radio(*settings_.rig, settings_.vfo, settings_.uplink.has_value());
+  if (settings_.rig && !options_.dryRun && (satellite_.downlink || satellite_.uplink))
+    radio_ = devices_.radio(*settings_.rig, settings_.vfo, satellite_.uplink.has_value());
   reconnect(clock_.now());
 }
 
@@ -354,7 +382,7 @@ void Tracker::printPass() {
   const char* limitsFrom = rotatorState_.up ? "from the rotator"
                            : rotator_       ? "assumed: the rotator did not answer"
                                             : "assumed: no rotator in the settings";
-  output_.out << passDescription(options_.satellite, settings_.catalogNumber, pass_, path_, limits_, limitsFrom);
+  output_.out << passDescription(options_.satellite, satellite_.catalogNumber, pass_, path_, limits_, limitsFrom);
   output_.out.flush();
 }
 
@@ -425,9 +453,9 @@ bool Tracker::cycle(orbit::Instant t, Phase phase) {
       std::snprintf(text, sizeof text, "pre-positioned at azimuth %.1f, AOS in %.0f s", pointing.azimuth,
                     std::max(0.0, pass_.aos - t));
     std::string line = text;
-    if (settings_.downlink) {
+    if (satellite_.downlink) {
       std::snprintf(text, sizeof text, ", Doppler %+.0f Hz on the downlink",
-                    receiveFrequency(settings_.downlink->hz, look.rangeRateKmS) - settings_.downlink->hz);
+                    receiveFrequency(satellite_.downlink->hz, look.rangeRateKmS) - satellite_.downlink->hz);
       line += text;
     }
     showStatus(line);
@@ -447,12 +475,12 @@ void Tracker::sendPosition(Pointing target) {
 
 void Tracker::tuneRadio(double rangeRateKmS) {
   if (!modesSet_) {
-    if (settings_.downlink) {
-      if (DeviceError e = radio_->setMode(LinkRole::downlink, settings_.downlink->mode))
+    if (satellite_.downlink) {
+      if (DeviceError e = radio_->setMode(LinkRole::downlink, satellite_.downlink->mode))
         return fault(radioState_, "rig", *e);
     }
-    if (settings_.uplink) {
-      if (DeviceError e = radio_->setMode(LinkRole::uplink, settings_.uplink->mode))
+    if (satellite_.uplink) {
+      if (DeviceError e = radio_->setMode(LinkRole::uplink, satellite_.uplink->mode))
         return fault(radioState_, "rig", *e);
     }
     modesSet_ = true;
@@ -472,11 +500,11 @@ void Tracker::tuneRadio(double rangeRateKmS) {
     ++frequenciesSent_;
     return true;
   };
-  if (settings_.downlink &&
-      !tune(LinkRole::downlink, receiveFrequency(settings_.downlink->hz, rangeRateKmS), heldDownlink_, askedDownlink_))
+  if (satellite_.downlink &&
+      !tune(LinkRole::downlink, receiveFrequency(satellite_.downlink->hz, rangeRateKmS), heldDownlink_, askedDownlink_))
     return;
-  if (settings_.uplink)
-    tune(LinkRole::uplink, transmitFrequency(settings_.uplink->hz, rangeRateKmS), heldUplink_, askedUplink_);
+  if (satellite_.uplink)
+    tune(LinkRole::uplink, transmitFrequency(satellite_.uplink->hz, rangeRateKmS), heldUplink_, askedUplink_);
 }
 
 void Tracker::reconnect(orbit::Instant now) {
@@ -628,10 +656,10 @@ void Tracker::traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing
     return;
   TraceRow row{t,  look.azimuthDeg, look.elevationDeg, look.rangeKm, look.rangeRateKmS, {},
                {}, pointing,        positionSent,      frequencySent};
-  if (settings_.downlink)
-    row.downlinkHz = std::round(receiveFrequency(settings_.downlink->hz, look.rangeRateKmS));
-  if (settings_.uplink)
-    row.uplinkHz = std::round(transmitFrequency(settings_.uplink->hz, look.rangeRateKmS));
+  if (satellite_.downlink)
+    row.downlinkHz = std::round(receiveFrequency(satellite_.downlink->hz, look.rangeRateKmS));
+  if (satellite_.uplink)
+    row.uplinkHz = std::round(transmitFrequency(satellite_.uplink->hz, look.rangeRateKmS));
   trace_ << traceLine(row) << '\n' << std::flush;
 }
 

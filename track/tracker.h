@@ -4,9 +4,10 @@
 
 #include "orbit/passes.h"
 #include "orbit/sgp4.h"
+#include "station/satellites.h"
+#include "station/settings.h"
 #include "track/devices.h"
 #include "track/planning.h"
-#include "track/settings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,19 @@ struct TrackerOptions {
   bool check = false;                             // --check: open the devices, print what they hold, end
   std::optional<double> forMinutes;               // --for MINUTES: follow from now for that long
 };
+
+// The satellite the tracker follows, as the station's settings give it.
+struct FollowedSatellite {
+  int32_t catalogNumber = 0;
+  double minimumElevationDeg = 0.0; // the satellite's own, else the station's `minimum elevation`
+  std::optional<station::Link> downlink;
+  std::optional<station::Link> uplink;
+};
+
+// The satellite of that station name in settings read from `settingsFile`; throws the failure naming the key
+// that is missing (`site`, `elements`, the satellite's `satellite` line).
+FollowedSatellite followedSatellite(const station::StationSettings& settings, std::string_view name,
+                                    const std::string& settingsFile);
 
 // The time of the station: the system clock in the program, a fake one in unit tests.
 class TrackerClock {
@@ -77,10 +91,10 @@ public:
   int run();
   // A failure has ended the run before the pass: why, in TRACK.LOG (a dry run or a check leaves it as it is).
   void refused(std::string_view message);
-  // The failure lay in the settings (read in full, the devices' models and options checked, before anything).
-  bool settingsFailed() const { return !settingsRead_; }
 
-  // STATION.CFG in the station directory, for the satellite of the options, and Hamlib's models and options.
+  // STATION.CFG in the station directory, for the satellite of the options: the tracker's keys and the
+  // predictor's are checked, so that a settings file the tracker takes is one the predictor takes; and
+  // Hamlib's models and options, so that a wrong one is found now.
   void readSettings();
   // --check: opens the rotator and the rig, prints their position, limits, frequencies and modes; 0 when every
   // device of the settings answered, 1 otherwise.
@@ -107,7 +121,8 @@ public:
   // One line for the pass in TRACK.LOG.
   void writeLogLine();
 
-  const TrackerSettings& settings() const { return settings_; }
+  const station::StationSettings& settings() const { return settings_; }
+  const FollowedSatellite& satellite() const { return satellite_; }
   const orbit::Pass& pass() const { return pass_; }
   const AzimuthPath& path() const { return path_; }
 
@@ -139,7 +154,8 @@ private:
   TrackerOutput output_;
   std::filesystem::path settingsFile_;
 
-  TrackerSettings settings_;
+  station::StationSettings settings_;
+  FollowedSatellite satellite_;
   std::optional<orbit::Propagator> propagator_;
   std::optional<orbit::Observer> observer_;
   orbit::Pass pass_;
@@ -161,7 +177,6 @@ private:
   std::string firstFault_;
   std::string ending_; // why the pass ended early: "stopped", "the satellite decayed", ...
 
-  bool settingsRead_ = false;
   bool statusShown_ = false;
 
   std::ofstream trace_;
