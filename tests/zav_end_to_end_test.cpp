@@ -206,19 +206,23 @@ TEST_F(EndToEndTest, StartUpFailuresStopWithTheirMessageAndWriteNoBatchFile) {
     std::optional<std::string> configFile;
     std::string input;
     std::string message;
+    std::string errorOutput; // standard error is no screen here: a refused file is named there first
   };
   const std::string directory = station.path().string();
   const std::vector<Case> cases = {
-      {"no AOS.DMP", std::nullopt, config(directory), "", "File not found"},
-      {"no ZAV.CFG", passLine("SAT1", 3600), std::nullopt, "", "File not found"},
-      {"too few settings", passLine("SAT1", 3600), directory + " ;\r\n30\r\n0\r\n", "", "Input past end of file"},
+      {"no AOS.DMP", std::nullopt, config(directory), "", "File not found",
+       "zav: AOS.DMP: No such file or directory\n"},
+      {"no ZAV.CFG", passLine("SAT1", 3600), std::nullopt, "", "File not found",
+       "zav: ZAV.CFG: No such file or directory\n"},
+      {"too few settings", passLine("SAT1", 3600), directory + " ;\r\n30\r\n0\r\n", "", "Input past end of file", ""},
       {"no semicolon", passLine("SAT1", 3600), "C:\\SAT\r\n30\r\n0\r\n0\r\n0\r\n11\r\n1\r\n14\r\n15\r\n12\r\n", "",
-       "Illegal function call"},
-      {"a record cut short", passLine("SAT1", 3600) + "SAT2,  500000", config(directory), "", "Input past end of file"},
+       "Illegal function call", ""},
+      {"a record cut short", passLine("SAT1", 3600) + "SAT2,  500000", config(directory), "", "Input past end of file",
+       ""},
       {"a colour out of range", passLine("SAT1", 3600),
-       directory + " ;\r\n30\r\n0\r\n0\r\n0\r\n32\r\n1\r\n14\r\n15\r\n12\r\n", "", "Illegal function call"},
-      {"no such TRACK.BAT directory", passLine("SAT1", 3600), config(directory + "\\MISSING"), "\x03",
-       "Path not found"},
+       directory + " ;\r\n30\r\n0\r\n0\r\n0\r\n32\r\n1\r\n14\r\n15\r\n12\r\n", "", "Illegal function call", ""},
+      {"no such TRACK.BAT directory", passLine("SAT1", 3600), config(directory + "\\MISSING"), "\x03", "Path not found",
+       "zav: " + directory + "/MISSING/TRACK.BAT: No such file or directory\n"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -232,6 +236,7 @@ TEST_F(EndToEndTest, StartUpFailuresStopWithTheirMessageAndWriteNoBatchFile) {
     }
     const ProcessResult result = runZav(test.input);
     EXPECT_NE(result.output.find(test.message + " in module ZAV_1_16 at address "), std::string::npos) << result.output;
+    EXPECT_EQ(result.errorOutput, test.errorOutput);
     EXPECT_FALSE(station.exists("TRACK.BAT"));
     EXPECT_FALSE(station.exists("MISSING/TRACK.BAT"));
   }
