@@ -1,6 +1,8 @@
 #include "track/tracker.h"
 
 #include "common/failure.h"
+#include "station/trace_file.h"
+#include "station/track_log.h"
 #include "track/report.h"
 
 #include <algorithm>
@@ -124,8 +126,9 @@ int Tracker::run() {
   }
   // A device call that hangs (a host that drops packets) must not keep the tracker past its deadline.
   clock_.endAt(deadline() + 10.0, (options_.stationDirectory / "TRACK.LOG").string(),
-               utcText(deadline() + 10.0) + " " + options_.satellite +
-                   " ended: a device call still hung 10 s after the deadline (LOS + 60 s)\n");
+               station::trackNoteLine(deadline() + 10.0, options_.satellite,
+                                      "ended: a device call still hung 10 s after the deadline (LOS + 60 s)") +
+                   "\n");
   openDevices();
   if (!clock_.stopRequested()) {
     planPass();
@@ -347,7 +350,7 @@ void Tracker::openDevices() {
       if (!trace_)
         note("cannot write the trace " + options_.traceFile->string() + ": " + std::strerror(errno));
       else
-        trace_ << traceHeader() << '\n' << std::flush;
+        trace_ << station::traceHeader() << '\n' << std::flush;
     }
   }
   if (settings_.rotator)
@@ -570,7 +573,7 @@ void Tracker::answered(DeviceState& state, const char* device) {
 }
 
 void Tracker::note(const std::string& message) {
-  const std::string line = utcText(clock_.now()) + " " + options_.satellite + " " + message;
+  const std::string line = station::trackNoteLine(clock_.now(), options_.satellite, message);
   // A dry run leaves the station's files as they are.
   if (options_.dryRun || options_.check) {
     output_.errors << "track: " << message << '\n' << std::flush;
@@ -639,10 +642,10 @@ void Tracker::park() {
 }
 
 void Tracker::writeLogLine() {
-  PassRecord record{
+  station::TrackedPass record{
       options_.satellite, pass_,  positionsSent_, frequenciesSent_, rotatorState_.faults + radioState_.faults,
       firstFault_,        ending_};
-  const std::string line = logLine(record);
+  const std::string line = station::trackPassLine(record);
   if (!log_.is_open())
     log_.open(options_.stationDirectory / "TRACK.LOG", std::ios::out | std::ios::app);
   log_ << line << '\n' << std::flush;
@@ -654,13 +657,13 @@ void Tracker::traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing
                        bool frequencySent) {
   if (!trace_.is_open())
     return;
-  TraceRow row{t,  look.azimuthDeg, look.elevationDeg, look.rangeKm, look.rangeRateKmS, {},
-               {}, pointing,        positionSent,      frequencySent};
+  station::TraceRow row{t,  look.azimuthDeg,  look.elevationDeg,  look.rangeKm, look.rangeRateKmS, {},
+                        {}, pointing.azimuth, pointing.elevation, positionSent, frequencySent};
   if (satellite_.downlink)
     row.downlinkHz = std::round(receiveFrequency(satellite_.downlink->hz, look.rangeRateKmS));
   if (satellite_.uplink)
     row.uplinkHz = std::round(transmitFrequency(satellite_.uplink->hz, look.rangeRateKmS));
-  trace_ << traceLine(row) << '\n' << std::flush;
+  trace_ << station::traceLine(row) << '\n' << std::flush;
 }
 
 } // namespace tracker
