@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "passes/pass_file.h"
+#include "station/pass_file.h"
 #include "status/logs.h"
 #include "status/model.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// The station's logs as records: LOG.NUX (the guard, local time), STATION.LOG (the loop's faults, local time),
-// TRACK.LOG (the tracker, UTC), ABORT.OLD (the TNC's text of the last pass not heard) and a tracker's trace.
-// Each reader is a pure function of the file's text (local times through the TZ rules); a line it cannot read
-// is counted as unreadable and the others are kept.
+// The station's logs as the pages need them, read through the station library's module of each file: LOG.NUX
+// (the guard, local time), STATION.LOG (the loop's faults, local time), TRACK.LOG (the tracker, UTC), ABORT.OLD
+// (the TNC's text of the last pass not heard) and a tracker's trace; times as UTC seconds (local times through
+// the TZ rules). A line a module cannot read is counted as unreadable and the others are kept.
 
 #include <optional>
 #include <string>
@@ -61,9 +61,6 @@ struct Logs {
   std::vector<Unreadable> unreadable;
 };
 
-// A local date and time "MM-DD-YYYY" and "HH:MM:SS" as UTC seconds; nothing when either is not one.
-std::optional<Seconds> localDateTime(std::string_view date, std::string_view time);
-
 void readGuardLog(std::string_view text, Logs& into);
 void readStationLog(std::string_view text, Logs& into);
 void readTrackLog(std::string_view text, Logs& into);
@@ -78,8 +75,5 @@ struct TraceRow {
   double rotatorAzimuth = 0, rotatorElevation = 0;
 };
 std::vector<TraceRow> readTrace(std::string_view text, std::string_view fileName, std::vector<Unreadable>& unreadable);
-
-// The lines of a text: LF or CR LF ends, a last line without an end counts, a 1Ah byte ends the text.
-std::vector<std::string_view> textLines(std::string_view text);
 
 } // namespace status

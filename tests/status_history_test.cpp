@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "passes/pass_file.h"
+#include "station/pass_file.h"
 #include "status/history.h"
 #include "status/logs.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "passes/pass_clock.h"
-#include "passes/pass_file.h"
+#include "station/pass_clock.h"
+#include "station/pass_file.h"
 #include "support/station_directory.h"
 
 namespace status::test {

@@ -113,12 +113,13 @@ inline std::vector<double> frequenciesTold(const std::string& log, char command)
 class TrackRun {
 public:
   TrackRun(const station::test::StationDirectory& station, const std::string& start, int speed,
-           std::vector<std::string> arguments)
+           std::vector<std::string> arguments, std::vector<std::string> environment = {})
       : station_(station) {
     std::vector<std::string> all{std::string(STATION_BIN_DIR) + "/track"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    pid_ = spawnLogged(all, station.path(), station.file("track.out"), station.file("track.err"),
-                       {fakeTimeLibrary, "FAKETIME=@" + start + " x" + std::to_string(speed)});
+    environment.push_back(fakeTimeLibrary);
+    environment.push_back("FAKETIME=@" + start + " x" + std::to_string(speed));
+    pid_ = spawnLogged(all, station.path(), station.file("track.out"), station.file("track.err"), environment);
     EXPECT_GT(pid_, 0);
   }
   ~TrackRun() {

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -58,8 +59,8 @@ inline bool accepts(int port) {
   return ok;
 }
 
-// Starts a program with its standard output and error going to a file; the environment with TZ=UTC and the
-// extra variables.
+// Starts a program with its standard output and error going to a file; the environment with TZ=UTC (unless the
+// extra variables set TZ) and the extra variables.
 inline pid_t spawnLogged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                          const std::filesystem::path& output, const std::filesystem::path& errors,
                          const std::vector<std::string>& extraEnvironment = {}) {
@@ -69,7 +70,10 @@ inline pid_t spawnLogged(const std::vector<std::string>& arguments, const std::f
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  std::vector<std::string> environment{"TZ=UTC"};
+  std::vector<std::string> environment;
+  if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(),
+                   [](const std::string& e) { return e.starts_with("TZ="); }))
+    environment.emplace_back("TZ=UTC");
   environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
