@@ -320,7 +320,7 @@ TEST(TrackerPass, CommandLine) {
       {{}, 2, "", "track: name the satellite\nUsage: track"},
       {{"--trace"}, 2, "", "track: unexpected argument \"--trace\"\n"},
       {{"SAT1", "SAT2"}, 2, "", "track: unexpected argument \"SAT2\"\n"},
-      {{"SAT1"}, 1, "", "track: "}, // no STATION.CFG
+      {{"SAT1"}, 2, "", "track: ./STATION.CFG: cannot read: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     TrackRun track(station, "2026-12-21 05:00:00", 1, c.arguments);

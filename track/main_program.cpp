@@ -1,6 +1,7 @@
 #include "track/main_program.h"
 
 #include "common/failure.h"
+#include "station/exit_status.h"
 #include "track/tracker.h"
 
 #include <iostream>
@@ -29,11 +30,11 @@ int trackMain(int argc, char** argv) {
     const std::string_view a = argv[i];
     if (a == "--help") {
       std::cout << usage;
-      return 0;
+      return station::exitDone;
     }
     if (a == "--version") {
       std::cout << "track " << STATION_VERSION << '\n';
-      return 0;
+      return station::exitDone;
     }
     if (a == "--dry-run") {
       options.dryRun = true;
@@ -43,12 +44,12 @@ int trackMain(int argc, char** argv) {
       options.satellite = a;
     } else {
       std::cerr << "track: unexpected argument \"" << a << "\"\n" << usage;
-      return 2;
+      return station::exitWrongInput;
     }
   }
   if (options.satellite.empty()) {
     std::cerr << "track: name the satellite\n" << usage;
-    return 2;
+    return station::exitWrongInput;
   }
   try {
     SystemTrackerClock clock;
@@ -58,7 +59,7 @@ int trackMain(int argc, char** argv) {
     return tracker.run();
   } catch (const station::Failure& failure) {
     std::cerr << "track: " << failure.message() << '\n';
-    return 1;
+    return station::exitStatusOf(failure);
   }
 }
 

@@ -4,8 +4,8 @@
 
 namespace tracker {
 
-// 0: the pass was followed (or the tracker stopped by a signal); 1: a failure (settings, elements, no pass);
-// 2: a wrong command line.
+// 0: the pass was followed (or the tracker stopped by a signal); 1: it could not be (no element set of the
+// satellite, elements too old, no pass within the hour); 2: a wrong command line or settings it cannot use.
 int trackMain(int argc, char** argv);
 
 } // namespace tracker

@@ -1,6 +1,7 @@
 #include "track/tracker.h"
 
 #include "common/failure.h"
+#include "station/exit_status.h"
 #include "track/report.h"
 
 #include <algorithm>
@@ -116,7 +117,7 @@ int Tracker::run() {
     openDevices();
     planPass();
     printPass();
-    return 0;
+    return station::exitDone;
   }
   // A device call that hangs (a host that drops packets) must not keep the tracker past its deadline.
   clock_.endAt(deadline() + 10.0, (options_.stationDirectory / "TRACK.LOG").string(),
@@ -130,7 +131,7 @@ int Tracker::run() {
   }
   park();
   writeLogLine();
-  return 0;
+  return station::exitDone;
 }
 
 void Tracker::readSettings() {

@@ -82,8 +82,8 @@ class Tracker {
 public:
   Tracker(TrackerOptions options, TrackerClock& clock, Devices& devices, TrackerOutput output);
 
-  // The whole run: 0 when the pass was followed (whatever faults there were) or the tracker was stopped; a
-  // failure before the pass (settings, elements, no pass in the next hour) is thrown.
+  // The whole run: exitDone when the pass was followed (whatever faults there were) or the tracker was stopped;
+  // a failure before the pass (settings, elements, no pass in the next hour) is thrown.
   int run();
 
   // STATION.CFG in the station directory, for the satellite of the options: the tracker's keys and the
