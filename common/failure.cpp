@@ -13,4 +13,8 @@ void failSystem(std::string_view message, int systemError, std::source_location 
   throw Failure(message, where, systemError);
 }
 
+void failWrongInput(std::string_view message, std::source_location where) {
+  throw Failure(message, where).markWrongInput();
+}
+
 } // namespace station

@@ -10,7 +10,7 @@
 #include "common/number_text.h"
 #include "common/text.h"
 #include "drim/converter.h"
-#include "passes/pass_clock.h"
+#include "station/pass_clock.h"
 
 namespace station {
 

@@ -13,7 +13,7 @@
 #include "common/command_processor.h"
 #include "common/console.h"
 #include "common/files.h"
-#include "passes/pass_file.h"
+#include "station/pass_file.h"
 
 namespace station {
 
