@@ -36,6 +36,11 @@ void Scheduler::run() {
   }
 }
 
+void Scheduler::leaveScreen() {
+  screen_.moveCursor(screenRows, 1);
+  screen_.printText("", true);
+}
+
 SchedulerConfig readSchedulerConfig(Channels& channels) {
   SchedulerConfig config;
   channels.openTextFile("ZAV.CFG", configChannel, FileMode::Input);
