@@ -1,6 +1,6 @@
 #include "common/station_settings.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 #include <array>
 #include <cerrno>

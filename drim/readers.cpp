@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/number_text.h"
-#include "common/text.h"
 #include "drim/converter.h"
 #include "passes/pass_clock.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 
 namespace station {
 

@@ -1,7 +1,7 @@
 // The outcome of a run: the abort marker for the batch files and the running log.
 
-#include "common/formatted_field.h"
 #include "nux/guard.h"
+#include "runtime/formatted_field.h"
 
 namespace station {
 

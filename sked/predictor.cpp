@@ -1,7 +1,7 @@
 #include "sked/predictor.h"
 
-#include "common/failure.h"
-#include "common/files.h"
+#include "devices/files.h"
+#include "runtime/failure.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "sked/settings.h"
 
-#include "common/failure.h"
 #include "orbit/elements.h"
+#include "runtime/failure.h"
 
 #include <charconv>
 #include <cmath>

@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "common/command_processor.h"
-#include "common/files.h"
+#include "devices/files.h"
 #include "passes/pass_clock.h"
-#include "zav/scheduler.h"
+#include "runtime/command_processor.h"
 #include "support/failure_message.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "support/station_directory.h"
+#include "zav/scheduler.h"
 
 namespace station::test {
 

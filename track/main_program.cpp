@@ -1,6 +1,6 @@
 #include "track/main_program.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "track/tracker.h"
 
 #include <iostream>

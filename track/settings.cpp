@@ -1,6 +1,6 @@
 #include "track/settings.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "sked/settings.h"
 
 #include <hamlib/rig.h>

@@ -1,6 +1,6 @@
 #include "track/tracker.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "track/element_files.h"
 #include "track/report.h"
 

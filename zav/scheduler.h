@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "common/clock.h"
-#include "common/command_processor.h"
-#include "common/console.h"
-#include "common/files.h"
+#include "console/console.h"
+#include "devices/files.h"
 #include "passes/pass_file.h"
+#include "runtime/command_processor.h"
 
 namespace station {
 
