@@ -158,83 +158,77 @@ private:
   double step_ = 60.0;
 };
 
-} // namespace
-
-PassSearchResult findPasses(const Propagator& satellite, const Observer& site, Instant start, Instant end,
-                            const PassSearch& searchSettings) {
-  PassSearchResult result;
-  const Search search(satellite, site, searchSettings);
-  const double step = search.step();
-
-  // The coarse grid over the window and one step either side, stopping where the propagator stops.
+// The coarse grid over the window and one step either side, stopping where the propagator stops.
+struct Grid {
   std::vector<Sample> samples;
   std::optional<Instant> stop; // the first instant without an answer
+  bool setByStop = false;      // the last sample is up because the propagator stopped there
+};
+
+Grid sampleWindow(const Search& search, Instant start, Instant end) {
+  Grid grid;
+  const double step = search.step();
   const double span = end - start + 2.0 * step;
   const auto count = static_cast<long>(std::ceil(span / step));
   for (long i = 0; i <= count; ++i) {
     const Instant t = start - step + std::min(span, static_cast<double>(i) * step);
     if (const std::optional<Sample> s = search.sample(t)) {
-      samples.push_back(*s);
+      grid.samples.push_back(*s);
       continue;
     }
-    if (!samples.empty()) {
+    if (!grid.samples.empty()) {
       Instant firstBad;
-      const Instant good = search.lastGood(samples.back().t, t, firstBad);
-      if (good > samples.back().t)
-        samples.push_back(*search.sample(good));
-      stop = firstBad;
+      const Instant good = search.lastGood(grid.samples.back().t, t, firstBad);
+      if (good > grid.samples.back().t)
+        grid.samples.push_back(*search.sample(good));
+      grid.stop = firstBad;
     } else if (t >= start) {
-      stop = t; // no answer from the window's start on
+      grid.stop = t; // no answer from the window's start on
     } else {
       continue; // only the margin before the window is out of reach
     }
     break;
   }
-  if (stop && *stop < end) {
-    result.decayed = true;
-    result.stoppedAt = *stop;
-    result.stopStatus = satellite.at(*stop).status;
-  }
-  if (samples.empty()) {
-    result.neverUp = false; // samples are missing only where the propagator stopped
-    return result;
-  }
+  return grid;
+}
 
-  // A pass in progress at either end of the grid is followed until it sets (at most a day on).
-  {
-    std::vector<Sample> before;
-    Sample first = samples.front();
-    while (first.height > 0.0) {
-      const std::optional<Sample> s = search.sample(first.t - step);
-      if (!s || start - s->t > lookAround)
-        break;
-      before.push_back(*s);
-      first = *s;
-    }
-    samples.insert(samples.begin(), before.rbegin(), before.rend());
+// A pass in progress at either end of the grid is followed until it sets (at most a day on).
+void followPassesInProgress(const Search& search, Instant start, Instant end, Grid& grid) {
+  const double step = search.step();
+  std::vector<Sample>& samples = grid.samples;
+  std::vector<Sample> before;
+  Sample first = samples.front();
+  while (first.height > 0.0) {
+    const std::optional<Sample> s = search.sample(first.t - step);
+    if (!s || start - s->t > lookAround)
+      break;
+    before.push_back(*s);
+    first = *s;
   }
-  bool setByStop = false;
-  if (!stop) {
-    while (samples.back().height > 0.0) {
-      const Instant t = samples.back().t + step;
-      const std::optional<Sample> s = search.sample(t);
-      if (!s) {
-        Instant firstBad;
-        const Instant good = search.lastGood(samples.back().t, t, firstBad);
-        if (good > samples.back().t)
-          samples.push_back(*search.sample(good));
-        setByStop = true;
-        break;
-      }
-      if (s->t - end > lookAround)
-        break;
-      samples.push_back(*s);
-    }
-  } else {
-    setByStop = samples.back().height > 0.0;
+  samples.insert(samples.begin(), before.rbegin(), before.rend());
+  if (grid.stop) {
+    grid.setByStop = samples.back().height > 0.0;
+    return;
   }
+  while (samples.back().height > 0.0) {
+    const Instant t = samples.back().t + step;
+    const std::optional<Sample> s = search.sample(t);
+    if (!s) {
+      Instant firstBad;
+      const Instant good = search.lastGood(samples.back().t, t, firstBad);
+      if (good > samples.back().t)
+        samples.push_back(*search.sample(good));
+      grid.setByStop = true;
+      break;
+    }
+    if (s->t - end > lookAround)
+      break;
+    samples.push_back(*s);
+  }
+}
 
-  // Intervals where a pass may hide are halved until it shows or cannot be there.
+// Intervals where a pass may hide are halved until it shows or cannot be there.
+std::vector<Sample> uncoverHiddenPasses(const Search& search, const std::vector<Sample>& samples) {
   std::vector<Sample> fine;
   fine.reserve(samples.size() * 2);
   std::vector<Sample> pending;
@@ -258,62 +252,102 @@ PassSearchResult findPasses(const Propagator& satellite, const Observer& site, I
       pending.pop_back();
     }
   }
+  return fine;
+}
 
-  // Passes: from each rising crossing to the following setting one.
+// One run of samples above the horizon, fine[firstUp..lastUp], made a pass: its crossings and its highest
+// elevation. A run at the start of the samples rises before them, one at their end sets after them.
+struct Run {
+  std::size_t firstUp = 0, lastUp = 0;
+  bool risesAtStart = false, setsAtEnd = false;
+};
+
+Pass measurePass(const Search& search, const std::vector<Sample>& fine, const Run& run, bool setByStop,
+                 double horizonDeg) {
+  Pass pass;
+  const Sample aos = run.risesAtStart ? fine[run.firstUp] : search.crossing(fine[run.firstUp - 1], fine[run.firstUp]);
+  const Sample los = run.setsAtEnd ? fine[run.lastUp] : search.crossing(fine[run.lastUp], fine[run.lastUp + 1]);
+  pass.aos = aos.t;
+  pass.los = los.t;
+  pass.aosAzimuthDeg = aos.azimuthDeg;
+  pass.losAzimuthDeg = los.azimuthDeg;
+  pass.losIsDecay = run.setsAtEnd && setByStop;
+  // The highest elevation: every local top of the samples is searched around, the best one kept.
+  Sample best{pass.aos, 0.0, 1.0, 0.0, 0.0};
+  for (std::size_t i = run.firstUp; i <= run.lastUp; ++i) {
+    const double left = i > run.firstUp ? fine[i - 1].height : 0.0;
+    const double right = i < run.lastUp ? fine[i + 1].height : 0.0;
+    if (fine[i].height < left || fine[i].height <= right)
+      continue;
+    const Instant a = i > run.firstUp ? fine[i - 1].t : aos.t;
+    const Instant b = i < run.lastUp ? fine[i + 1].t : los.t;
+    const Sample top = search.peak(a, b, fine[i]);
+    if (top.height > best.height)
+      best = top;
+  }
+  if (best.height <= 0.0) {
+    for (std::size_t i = run.firstUp; i <= run.lastUp; ++i)
+      if (fine[i].height > best.height)
+        best = fine[i];
+  }
+  pass.culmination = best.t;
+  pass.maxElevationDeg = best.height + horizonDeg;
+  return pass;
+}
+
+// The runs of samples above the horizon, in order.
+std::vector<Run> runsAbove(const std::vector<Sample>& fine) {
+  std::vector<Run> runs;
   std::optional<std::size_t> rise; // index in `fine` of the first sample above the horizon
-  bool seenUp = false;             // some pass reaches into the window
-  auto finishPass = [&](std::size_t firstUp, std::size_t lastUp, bool risesAtStart, bool setsAtEnd) {
-    Pass pass;
-    const Sample aos = risesAtStart ? fine[firstUp] : search.crossing(fine[firstUp - 1], fine[firstUp]);
-    const Sample los = setsAtEnd ? fine[lastUp] : search.crossing(fine[lastUp], fine[lastUp + 1]);
-    pass.aos = aos.t;
-    pass.los = los.t;
-    pass.aosAzimuthDeg = aos.azimuthDeg;
-    pass.losAzimuthDeg = los.azimuthDeg;
-    pass.losIsDecay = setsAtEnd && setByStop;
-    // The highest elevation: every local top of the samples is searched around, the best one kept.
-    Sample best{pass.aos, 0.0, 1.0, 0.0, 0.0};
-    for (std::size_t i = firstUp; i <= lastUp; ++i) {
-      const double left = i > firstUp ? fine[i - 1].height : 0.0;
-      const double right = i < lastUp ? fine[i + 1].height : 0.0;
-      if (fine[i].height < left || fine[i].height <= right)
-        continue;
-      const Instant a = i > firstUp ? fine[i - 1].t : aos.t;
-      const Instant b = i < lastUp ? fine[i + 1].t : los.t;
-      const Sample top = search.peak(a, b, fine[i]);
-      if (top.height > best.height)
-        best = top;
-    }
-    if (best.height <= 0.0) {
-      for (std::size_t i = firstUp; i <= lastUp; ++i)
-        if (fine[i].height > best.height)
-          best = fine[i];
-    }
-    pass.culmination = best.t;
-    pass.maxElevationDeg = best.height + searchSettings.horizonDeg;
-
-    if (pass.los <= start || pass.aos >= end)
-      return;
-    seenUp = true;
-    const bool wholeWindow = pass.aos <= start && pass.los >= end;
-    if (wholeWindow && (risesAtStart || (setsAtEnd && !pass.losIsDecay))) {
-      result.alwaysUp = true;
-      return;
-    }
-    if (pass.maxElevationDeg >= searchSettings.minimumElevationDeg)
-      result.passes.push_back(pass);
-  };
   for (std::size_t i = 0; i < fine.size(); ++i) {
     const bool up = fine[i].height > 0.0;
     if (up && !rise)
       rise = i;
     if (!up && rise) {
-      finishPass(*rise, i - 1, *rise == 0, false);
+      runs.push_back(Run{*rise, i - 1, *rise == 0, false});
       rise.reset();
     }
   }
   if (rise)
-    finishPass(*rise, fine.size() - 1, *rise == 0, true);
+    runs.push_back(Run{*rise, fine.size() - 1, *rise == 0, true});
+  return runs;
+}
+
+} // namespace
+
+PassSearchResult findPasses(const Propagator& satellite, const Observer& site, Instant start, Instant end,
+                            const PassSearch& searchSettings) {
+  PassSearchResult result;
+  const Search search(satellite, site, searchSettings);
+
+  Grid grid = sampleWindow(search, start, end);
+  if (grid.stop && *grid.stop < end) {
+    result.decayed = true;
+    result.stoppedAt = *grid.stop;
+    result.stopStatus = satellite.at(*grid.stop).status;
+  }
+  if (grid.samples.empty()) {
+    result.neverUp = false; // samples are missing only where the propagator stopped
+    return result;
+  }
+  followPassesInProgress(search, start, end, grid);
+  const std::vector<Sample> fine = uncoverHiddenPasses(search, grid.samples);
+
+  // Passes: from each rising crossing to the following setting one, those reaching into the window.
+  bool seenUp = false; // some pass reaches into the window
+  for (const Run& run : runsAbove(fine)) {
+    const Pass pass = measurePass(search, fine, run, grid.setByStop, searchSettings.horizonDeg);
+    if (pass.los <= start || pass.aos >= end)
+      continue;
+    seenUp = true;
+    const bool wholeWindow = pass.aos <= start && pass.los >= end;
+    if (wholeWindow && (run.risesAtStart || (run.setsAtEnd && !pass.losIsDecay))) {
+      result.alwaysUp = true;
+      continue;
+    }
+    if (pass.maxElevationDeg >= searchSettings.minimumElevationDeg)
+      result.passes.push_back(pass);
+  }
   result.neverUp = !seenUp && !result.alwaysUp && result.passes.empty() && !result.decayed;
   return result;
 }

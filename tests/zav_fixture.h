@@ -78,7 +78,7 @@ protected:
     ++scheduler.passCount;
     PassRecord& record = scheduler.passTable[scheduler.passCount];
     record.satellite = std::move(satellite);
-    record.aos = static_cast<float>(clockNow() + offset);
+    record.aos = clockNow() + offset;
     record.duration = duration;
     record.timesText = std::move(timesText);
     record.status = status;
