@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "drim/converter.h"
-#include "passes/pass_clock.h"
 #include "runtime/number_text.h"
 #include "runtime/text.h"
+#include "station/pass_clock.h"
 
 namespace station {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "devices/files.h"
-#include "passes/pass_clock.h"
 #include "runtime/command_processor.h"
+#include "station/pass_clock.h"
 #include "support/failure_message.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"

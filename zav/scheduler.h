@@ -12,8 +12,8 @@
 #include "common/clock.h"
 #include "console/console.h"
 #include "devices/files.h"
-#include "passes/pass_file.h"
 #include "runtime/command_processor.h"
+#include "station/pass_file.h"
 
 namespace station {
 

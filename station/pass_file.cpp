@@ -1,4 +1,4 @@
-#include "passes/pass_file.h"
+#include "station/pass_file.h"
 
 #include "runtime/formatted_field.h"
 #include "runtime/number_text.h"
