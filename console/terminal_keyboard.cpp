@@ -287,6 +287,11 @@ void RawTerminalMode::leave() {
   noteRawMode(false);
 }
 
+bool RawTerminalMode::isSuspendKey(char byte) const {
+  return haveSaved_ && (saved_.c_lflag & ISIG) != 0 && saved_.c_cc[VSUSP] != _POSIX_VDISABLE &&
+         static_cast<cc_t>(byte) == saved_.c_cc[VSUSP];
+}
+
 void RawTerminalMode::reassert() {
   if (wanted_) {
     raw_ = false;
@@ -357,7 +362,15 @@ void TerminalKeyboard::setRaw(bool raw) {
 
 void TerminalKeyboard::takeBytes(std::string_view bytes) {
   if (terminal_) {
-    decoder_.feed(bytes);
+    for (const char byte : bytes) {
+      if (terminal_->isSuspendKey(byte) && suspendKeyStopsJob()) {
+        // As the terminal driver does with the suspend key: the whole foreground job stops. The keys around it
+        // are kept.
+        kill(0, SIGTSTP);
+        continue;
+      }
+      decoder_.feed(std::string_view(&byte, 1));
+    }
     while (auto key = decoder_.take()) {
       keys_.push_back(std::move(*key));
     }
@@ -411,7 +424,9 @@ void TerminalKeyboard::expireEscape() {
 }
 
 std::string TerminalKeyboard::pollKey() {
+  lastKeyFromSignal_ = false;
   if (const std::string_view key = endSignalKey(); !key.empty()) {
+    lastKeyFromSignal_ = true;
     return std::string(key);
   }
   takeEvents();

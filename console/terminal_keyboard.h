@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "console/terminal_signals.h"
 
 namespace station {
 
@@ -62,6 +63,8 @@ public:
   // Sets raw mode again where it is wanted (after the program was stopped and continued, or has come to the
   // foreground); the terminal may have been changed meanwhile.
   void reassert();
+  // True when `byte` is the suspend key of the terminal's normal mode.
+  bool isSuspendKey(char byte) const;
 
 private:
   void setRaw();
@@ -87,6 +90,7 @@ public:
   // stays as it is.
   void discardTypeAhead() override;
   void keepMode() override { takeEvents(); }
+  std::string_view signalOfLastKey() const override { return lastKeyFromSignal_ ? endSignalName() : ""; }
 
   bool isTerminal() const { return terminal_.has_value(); }
   // Raw mode off while someone else uses the terminal, and on again.
@@ -109,6 +113,7 @@ private:
   std::deque<std::string> keys_; // non-terminal input
   bool pendingNul_ = false;
   bool ended_ = false;
+  bool lastKeyFromSignal_ = false;
   Clock::time_point lastByte_{};
   int continuedSeen_ = 0;
 };

@@ -29,13 +29,26 @@ void watchTerminalEvents();
 void answerEndSignalsWithKey(std::string_view key);
 // The key that the end signals stand for, once one of them has arrived; empty before.
 std::string_view endSignalKey();
+// The name of the end signal that arrived first ("HUP", "TERM", "INT"); empty before.
+std::string_view endSignalName();
+
+// From now on the terminal's suspend key (Ctrl-Z), which raw mode delivers as a byte, stops the program's job as
+// it would in the terminal's normal mode, where a shell with job control can continue it (zav: SIGTSTP gives the
+// terminal back, SIGCONT takes it again and repaints). Without job control the byte is an ordinary key.
+void stopOnSuspendKey();
 
 // A fatal signal also resets the display on the terminal at `fd` (scrolling, colours, cursor); -1: no longer.
 void resetDisplayOnFatalSignal(int fd);
+// From now on a stop or a fatal signal leaves the terminal's cursor on a line of its own below `row` (a program
+// that owns the whole screen: its last row), so the shell does not print into the screen; 0: where it is.
+void leaveCursorOnRowOnSignal(int row);
 
 // A fatal signal or a stop puts `mode` back on the terminal at `fd` while raw mode is set (see noteRawMode).
 void restoreModeOnSignal(int fd, const termios& mode);
 // Whether the terminal stands in raw mode now, so that a signal knows to put the saved mode back.
 void noteRawMode(bool raw);
+// True when the suspend key is to stop the program's job now (see stopOnSuspendKey): asked for, and a shell
+// with job control is there to continue it.
+bool suspendKeyStopsJob();
 
 } // namespace station

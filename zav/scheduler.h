@@ -57,6 +57,9 @@ public:
 
   // The whole run, from the first start to the hand-off.
   void run();
+  // After the run: the cursor goes to a line of its own below the table (the screen scrolled up by one row), so
+  // what prints next, such as the shell's prompt, does not land in the table.
+  void leaveScreen();
 
   // Configuration and start-up.
   void readSchedulerConfig();
