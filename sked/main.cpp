@@ -1,7 +1,7 @@
 // sked: predicts the station's passes from current element sets and writes the pass listing SCHEDULE.DMP.
 
 #include "common/clock.h"
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "sked/predictor.h"
 #include "station/exit_status.h"
 
