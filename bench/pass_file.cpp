@@ -9,9 +9,9 @@
 #include <string>
 
 #include "common/clock.h"
-#include "common/files.h"
-#include "passes/pass_clock.h"
-#include "passes/pass_file.h"
+#include "devices/files.h"
+#include "station/pass_clock.h"
+#include "station/pass_file.h"
 
 #include "bench/heap_count.h"
 

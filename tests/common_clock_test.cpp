@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "common/clock.h"
-#include "common/environment.h"
+#include "runtime/environment.h"
 #include "support/failure_message.h"
 
 namespace station {
@@ -58,6 +58,19 @@ TEST(SystemClock, LocalTimeWithTz) {
     ::unsetenv("TZ");
   }
   ::tzset();
+}
+
+// The instant is UTC whatever TZ says, and a sleep until an instant does not end before it.
+TEST(SystemClock, InstantAndSleepUntil) {
+  SystemClock clock;
+  const double before = static_cast<double>(std::time(nullptr));
+  const double now = clock.now();
+  EXPECT_GE(now, before);
+  EXPECT_LT(now, before + 2.0);
+  const double until = now + 0.05;
+  clock.sleepUntil(until);
+  EXPECT_GE(clock.now(), until);
+  clock.sleepUntil(now - 10.0); // gone by: returns at once
 }
 
 TEST(Environment, ExactNamesAndBadOnes) {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/command_processor.h"
-#include "common/files.h"
-#include "passes/pass_clock.h"
+#include "devices/files.h"
+#include "runtime/command_processor.h"
+#include "station/pass_clock.h"
 #include "support/failure_message.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"

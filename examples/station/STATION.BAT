@@ -31,16 +31,21 @@ cd "$(dirname "$0")" || exit 1
 
 say() { printf 'STATION.BAT: %s\n' "$*" >&2; }
 
+# The station's pages (status(1)): brought up to date at the start, after every pass and when the loop ends. A
+# station without status, or a status that fails (it says why), goes on.
+pages() { command -v status >/dev/null 2>&1 && status "$@" </dev/null >/dev/null; return 0; }
+
 # One line in STATION.LOG (a DOS text file, as the station's other logs): date, time, who, what.
 logLine() {
   printf '%s  %s  %s\r\n' "$(date '+%m-%d-%Y  %H:%M:%S')" "$1" "$2" >>STATION.LOG ||
     say "STATION.LOG could not be written."
 }
 
-# The loop ends as asked (exit status 0), its reason on the terminal and in STATION.LOG.
+# The loop ends as asked (exit status 0), its reason on the terminal, in STATION.LOG and on the pages.
 endLoop() {
   say "$*"
   logLine loop "$*"
+  pages --loop stopped --reason "$*"
   exit 0
 }
 # The loop stops for what no later pass can survive (exit status 1, so a service starts it again).
@@ -48,6 +53,7 @@ stop() {
   say "$*"
   say "the station stops."
   logLine loop "the station stops: $*"
+  pages --loop stopped --reason "$*"
   exit 1
 }
 
@@ -276,6 +282,7 @@ if ! runBatch UPDATE.BAT START; then
   stop "UPDATE.BAT could not bring the pass file up to date${reason:+: $reason}."
 fi
 [ -f "AOS.DMP" ] || stop "there is no pass file AOS.DMP in $(pwd)."
+pages --loop started
 
 track=$(trackFile)
 rounds=0
@@ -299,6 +306,7 @@ while :; do
   launched=0
   unanswered=0
   runTrack "$track"
+  pages
   if [ -n "${STATION_ROUNDS:-}" ] && [ "$rounds" -ge "$STATION_ROUNDS" ]; then
     endLoop "zav has run $rounds times, as STATION_ROUNDS asks: the loop ends."
   fi

@@ -27,10 +27,13 @@ newListing="NEW/SCHEDULE.DMP"
 waitSeconds=${UPDATE_WAIT:-60}
 
 say() { printf 'UPDATE.BAT: %s\n' "$*" >&2; }
+# The station's pages (status(1)) learn of each new listing and of an update that failed.
+pages() { command -v status >/dev/null 2>&1 && status "$@" </dev/null >/dev/null; return 0; }
 # Stops the station; the reason goes also into the file STATION_REASON names when STATION.BAT set it.
 stopStation() {
   say "$*"
   [ -z "${STATION_REASON:-}" ] || printf '%s\n' "$*" >"$STATION_REASON"
+  pages --update failed --reason "$*"
   if [ -f "AOS.DMP" ]; then
     mv -f "AOS.DMP" "AOS.OLD"
     say "the pass file is now AOS.OLD: the station stops."
@@ -53,7 +56,10 @@ if [ -f "STATION.CFG" ] && command -v sked >/dev/null 2>&1; then
   else
     # shellcheck disable=SC2086
     sked --fetch $newer
-  fi || say "sked found wrong settings or element files (above): SCHEDULE.DMP stays as it was."
+  fi || {
+    say "sked found wrong settings or element files (above): SCHEDULE.DMP stays as it was."
+    pages --update failed --reason "sked found wrong settings or element files"
+  }
 fi
 
 if [ -f "$newListing" ]; then
@@ -69,6 +75,7 @@ command -v drim >/dev/null 2>&1 || stopStation "the converter drim is not instal
 # shellcheck disable=SC3013 # dash and bash both compare modification times with -nt
 if [ ! -f "AOS.DMP" ] || [ "SCHEDULE.DMP" -nt "AOS.DMP" ] || [ "DRIM.CFG" -nt "AOS.DMP" ]; then
   drim
+  pages --update done
 elif [ "${1:-}" != START ]; then
   say "neither the listing SCHEDULE.DMP nor DRIM.CFG has changed since the last update: no new passes."
   say "bring new element sets (or leave a new listing in $newListing)."
