@@ -665,8 +665,9 @@ TEST(StationRoadTest, TheTrackerFollowsThePassToItsEnd) {
     station.write("STATION.CFG", station.read("STATION.CFG") + "rotator = 2 127.0.0.1:1\n");
     // A tracker that follows its pass for three seconds, or until it is stopped.
     station.writeExecutable("bin/track", "#!/bin/sh\n"
-                                         "trap 'echo stopped >> TRACKER; exit 0' TERM\n"
-                                         "echo \"following $1\" >> TRACKER\n"
+                                         "trap 'trap \"\" TERM; echo stopped >> TRACKER; exit 0' TERM\n"
+                                         "for satellite; do :; done\n"
+                                         "echo \"following $satellite\" >> TRACKER\n"
                                          "sleep 3 & wait $!\n"
                                          "echo LOS >> TRACKER\n");
     TncSimulator tnc({"--call", "SAT1-11"});
