@@ -5,7 +5,7 @@
 #include "orbit/passes.h"
 #include "station/pass_clock.h"
 #include "station/pass_file.h"
-#include "sked/listing.h"
+#include "station/schedule_listing.h"
 
 #include "support/process.h"
 #include "support/station_directory.h"
