@@ -18,7 +18,8 @@ constexpr int listingChannel = 1;
 } // namespace
 
 void Converter::printBanner() {
-  console_.screen().printText("DRIM 1.16 - creates AOS.DMP for ZAV from the pass listing SCHEDULE.DMP", true);
+  console_.screen().printText("DRIM " STATION_VERSION " - creates AOS.DMP for ZAV from the pass listing SCHEDULE.DMP",
+                              true);
 }
 ConverterConfig Converter::readConverterConfig() {
   channels_.openTextFile(configFile, 1, FileMode::Input);

@@ -103,12 +103,12 @@ int keywordPosition(std::string_view item) {
 
 } // namespace
 
-BulletinElementSet readBulletinValues(TextItems& items) {
+BulletinElements readBulletinValues(TextItems& items) {
   std::array<double, bulletinLines.size()> values{};
   for (std::size_t i = 0; i < bulletinLines.size(); ++i) {
     values[i] = numberValue(valuePiece(items.next(), bulletinLines[i]));
   }
-  BulletinElementSet set;
+  BulletinElements set;
   set.catalogNumber = static_cast<float>(values[0]);
   set.epoch = values[1];
   set.inclination = values[3];
@@ -122,7 +122,7 @@ BulletinElementSet readBulletinValues(TextItems& items) {
   return set;
 }
 
-std::string_view bulletinZeroValue(const BulletinElementSet& set) {
+std::string_view bulletinZeroValue(const BulletinElements& set) {
   const std::array<std::pair<double, std::size_t>, 9> needed = {{{set.catalogNumber, 0},
                                                                  {set.epoch, 1},
                                                                  {set.inclination, 3},
@@ -143,7 +143,7 @@ std::string_view bulletinZeroValue(const BulletinElementSet& set) {
 }
 
 void readBulletinItems(TextItems& items,
-                       const std::function<void(std::string_view keywordLine, BulletinElementSet)>& take) {
+                       const std::function<void(std::string_view keywordLine, BulletinElements)>& take) {
   while (!items.atEnd()) {
     const std::string item = items.next();
     if (keywordPosition(item) > 0) {
@@ -155,7 +155,7 @@ void readBulletinItems(TextItems& items,
 FileReading<BulletinReadSet> readBulletin(std::string_view bytes) {
   FileReading<BulletinReadSet> reading;
   ByteItems items(bytes);
-  readBulletinItems(items, [&](std::string_view keywordLine, BulletinElementSet set) {
+  readBulletinItems(items, [&](std::string_view keywordLine, BulletinElements set) {
     const int32_t keywordItem = items.count() - static_cast<int32_t>(bulletinLines.size());
     if (items.readPastEnd() != 0) {
       reading.emplace_back(UnreadableLine{keywordItem, std::string(keywordLine), "the bulletin ends within the set"});

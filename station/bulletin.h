@@ -56,8 +56,11 @@ bool fitsBulletin(const orbit::ElementSet& elements);
 // revolution of 100000): the name of the first such value in the bulletin ("Eccentricity"), or empty.
 std::string bulletinZeroValue(const orbit::ElementSet& elements);
 
-// The reader's side: one set as the bulletin gives it, in the precision teb holds it.
-struct BulletinElementSet {
+// The reader's side. One satellite's elements as the bulletin gives them and IT.ORB takes them: the bulletin's
+// values, angles in degrees, the epoch as YYDDD.FFFFFFFF, with the catalogue number, the decay rate and the epoch
+// revolution in single precision as the orbit file holds them. Not the propagator's element set
+// (orbit::ElementSet), which is the full two-line set in its own units.
+struct BulletinElements {
   float catalogNumber = 0;
   double epoch = 0; // YYDDD.FFFFFFFF
   double inclination = 0;
@@ -68,24 +71,24 @@ struct BulletinElementSet {
   double meanMotion = 0; // revolutions per day
   float decayRate = 0;
   float epochRevolution = 0;
-  bool operator==(const BulletinElementSet&) const = default;
+  bool operator==(const BulletinElements&) const = default;
 };
 
 // The eleven value items after a keyword item (the element set number is not kept).
-BulletinElementSet readBulletinValues(TextItems& items);
+BulletinElements readBulletinValues(TextItems& items);
 // A zero where a real element set has none means a line was missing or misplaced: the label of the first such
 // value without its colon, or empty when the set can be used. A decay rate of 0 is ordinary.
-std::string_view bulletinZeroValue(const BulletinElementSet& set);
+std::string_view bulletinZeroValue(const BulletinElements& set);
 
 // Every set of the bulletin in bulletin order, with its keyword line.
 void readBulletinItems(TextItems& items,
-                       const std::function<void(std::string_view keywordLine, BulletinElementSet)>& take);
+                       const std::function<void(std::string_view keywordLine, BulletinElements)>& take);
 
 // The bulletin as a page shows it: each set with its name, or why it is passed over (a value reads as zero, or the
 // bulletin ends within the set). Line numbers count items (the same as lines when no line holds a comma).
 struct BulletinReadSet {
   std::string name;
-  BulletinElementSet elements;
+  BulletinElements elements;
   bool operator==(const BulletinReadSet&) const = default;
 };
 FileReading<BulletinReadSet> readBulletin(std::string_view bytes);

@@ -25,7 +25,8 @@ void Updater::run() {
 }
 
 void Updater::printBanner() {
-  console_.screen().printText("TEB 1.16 - updating the tracking program's orbital elements. Good passes!", true);
+  console_.screen().printText(
+      "TEB " STATION_VERSION " - updating the tracking program's orbital elements. Good passes!", true);
 }
 
 UpdaterConfig Updater::readUpdaterConfig() {
@@ -44,7 +45,7 @@ UpdaterConfig Updater::readUpdaterConfig() {
 void Updater::scanBulletin(std::string_view bulletinFile) {
   channels_.openTextFile(bulletinFile, fileChannel, FileMode::Input);
   ChannelItems items(channels_, fileChannel);
-  readBulletinItems(items, [this](std::string_view, const ElementSet& set) {
+  readBulletinItems(items, [this](std::string_view, const BulletinElements& set) {
     if (bulletinZeroValue(set).empty()) {
       elementSets_.push_back(set);
     }

@@ -20,9 +20,6 @@ struct UpdaterConfig {
   std::string bulletinFile;   // opened with exactly this path
 };
 
-// One satellite's elements as the bulletin gives them (angles in degrees).
-using ElementSet = BulletinElementSet;
-
 // IT.ORB as far as the updater reads and writes it: a header, then fixed-size records, one per satellite.
 namespace orbit_file {
 inline constexpr int64_t headerLength = 322;
@@ -79,13 +76,13 @@ public:
   // Writes every entry into each record that carries its catalogue number, in bulletin order.
   void updateOrbitFile();
   // Writes the element fields of one record; every other byte of it keeps its value.
-  void writeElementSet(ByteFile& file, const ElementSet& set, int record);
+  void writeElementSet(ByteFile& file, const BulletinElements& set, int record);
   // The epoch YYDDD.FFFFFFFF as a Modified Julian Date. The epoch must name a year (epochYear).
   double epochDayNumber(double epoch) const;
 
   const UpdaterConfig& config() const { return config_; }
   // The element-set table in bulletin order; it grows as long as the bulletin holds sets.
-  const std::vector<ElementSet>& elementSets() const { return elementSets_; }
+  const std::vector<BulletinElements>& elementSets() const { return elementSets_; }
   int setCount() const { return static_cast<int>(elementSets_.size()); }
   float orbitCatalog(int record) const { return orbitCatalog_[record]; }
   const std::array<float, 10>& yearStartTable() const { return yearStartTable_; }
@@ -98,7 +95,7 @@ private:
   std::string configPath_;
   UpdaterConfig config_;
   std::array<float, 10> yearStartTable_{};
-  std::vector<ElementSet> elementSets_;
+  std::vector<BulletinElements> elementSets_;
   std::array<float, orbit_file::recordLimit + 1> orbitCatalog_{}; // indexed from 1
 };
 
