@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/number_text.h"
-#include "common/text.h"
 #include "drim/converter.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 
 namespace station {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "common/number_text.h"
-#include "common/text.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 
 namespace station {
 

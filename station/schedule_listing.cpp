@@ -4,8 +4,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "common/number_text.h"
-#include "common/text.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 #include "station/pass_clock.h"
 
 namespace station {

@@ -1,8 +1,8 @@
 #include "station/settings.h"
 
-#include "common/failure.h"
 #include "common/whole_file.h"
 #include "orbit/elements.h"
+#include "runtime/failure.h"
 #include "station/value_text.h"
 
 #include <hamlib/rig.h>

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/files.h"
-#include "common/text_input.h"
+#include "devices/files.h"
+#include "runtime/text_input.h"
 
 namespace station {
 

@@ -1,9 +1,9 @@
 // Configuration and start-up: ZAV.CFG, the start from nothing, and the loop that carries the scheduler from
 // one flow to the next.
 
-#include "common/failure.h"
-#include "common/number_text.h"
-#include "common/text.h"
+#include "runtime/failure.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 #include "zav/scheduler.h"
 
 namespace station {

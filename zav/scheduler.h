@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "common/clock.h"
-#include "common/command_processor.h"
-#include "common/console.h"
-#include "common/files.h"
+#include "console/console.h"
+#include "devices/files.h"
+#include "runtime/command_processor.h"
 #include "station/pass_file.h"
 
 namespace station {
