@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "support/fake_console.h"
 #include "support/station_directory.h"
 #include "teb/updater.h"
@@ -57,7 +57,7 @@ TEST_F(UpdaterFiles, KeepsOnlySetsWithEveryElementAndReusesTheSlotOfADroppedOne)
   updater.scanBulletin(station.file("BULLETIN.TXT").string());
 
   ASSERT_EQ(updater.setCount(), 2);
-  const ElementSet& kept = updater.elementSets()[0];
+  const BulletinElements& kept = updater.elementSets()[0];
   EXPECT_EQ(kept.catalogNumber, 11111.0f);
   EXPECT_EQ(kept.epoch, 93135.5);
   EXPECT_EQ(kept.inclination, 26.8126);

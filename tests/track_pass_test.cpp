@@ -297,7 +297,7 @@ TEST(TrackerPass, CommandLine) {
       {{"SAT1", "SAT2"}, 2, "", "track: unexpected argument \"SAT2\"\n"},
       {{"--for", "0", "SAT1"}, 2, "", "track: --for \"0\": expected the minutes, more than 0 and at most a week\n"},
       {{"--check", "--dry-run", "SAT1"}, 2, "", "track: --check goes alone with the satellite's name\n"},
-      {{"SAT1"}, 2, "", "track: ./STATION.CFG: cannot read"}, // no STATION.CFG
+      {{"SAT1"}, 2, "", "track: ./STATION.CFG: cannot read: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     TrackRun track(station, "2026-12-21 05:00:00", 1, c.arguments);

@@ -1,6 +1,7 @@
 #include "track/main_program.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
+#include "station/exit_status.h"
 #include "track/tracker.h"
 
 #include <charconv>
@@ -53,15 +54,15 @@ int trackMain(int argc, char** argv) {
     const std::string_view a = argv[i];
     if (a == "--help") {
       std::cout << usage;
-      return 0;
+      return station::exitDone;
     }
     if (a == "--version") {
       std::cout << "track " << STATION_VERSION << '\n';
-      return 0;
+      return station::exitDone;
     }
     if (a == "--list-models") {
       std::cout << hamlibModelList();
-      return 0;
+      return station::exitDone;
     }
     if (a == "--dry-run") {
       options.dryRun = true;
@@ -71,7 +72,7 @@ int trackMain(int argc, char** argv) {
       options.forMinutes = minutes(argv[++i]);
       if (!options.forMinutes) {
         std::cerr << "track: --for \"" << argv[i] << "\": expected the minutes, more than 0 and at most a week\n";
-        return 2;
+        return station::exitWrongInput;
       }
     } else if (a == "--trace" && i + 1 < argc) {
       options.traceFile = argv[++i];
@@ -79,16 +80,16 @@ int trackMain(int argc, char** argv) {
       options.satellite = a;
     } else {
       std::cerr << "track: unexpected argument \"" << a << "\"\n" << usage;
-      return 2;
+      return station::exitWrongInput;
     }
   }
   if (options.satellite.empty()) {
     std::cerr << "track: name the satellite\n" << usage;
-    return 2;
+    return station::exitWrongInput;
   }
   if (options.check && (options.dryRun || options.forMinutes || options.traceFile)) {
     std::cerr << "track: --check goes alone with the satellite's name\n" << usage;
-    return 2;
+    return station::exitWrongInput;
   }
   SystemTrackerClock clock;
   HamlibDevices devices;
@@ -103,7 +104,7 @@ int trackMain(int argc, char** argv) {
     std::cerr << "track: " << failure.message() << '\n';
     tracker.refused(failure.message());
     // A settings error (a wrong model or option among them) is the operator's to correct, as a wrong command line.
-    return failure.wrongInput() ? 2 : 1;
+    return station::exitStatusOf(failure);
   }
 }
 

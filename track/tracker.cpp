@@ -1,6 +1,7 @@
 #include "track/tracker.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
+#include "station/exit_status.h"
 #include "station/trace_file.h"
 #include "station/track_log.h"
 #include "track/report.h"
@@ -122,7 +123,7 @@ int Tracker::run() {
     openDevices();
     planPass();
     printPass();
-    return 0;
+    return station::exitDone;
   }
   // A device call that hangs (a host that drops packets) must not keep the tracker past its deadline.
   clock_.endAt(deadline() + 10.0, (options_.stationDirectory / "TRACK.LOG").string(),
@@ -139,7 +140,7 @@ int Tracker::run() {
   writeLogLine();
   if (statusShown_)
     *output_.status << '\n' << std::flush;
-  return 0;
+  return station::exitDone;
 }
 
 void Tracker::refused(std::string_view message) {

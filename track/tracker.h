@@ -86,8 +86,8 @@ class Tracker {
 public:
   Tracker(TrackerOptions options, TrackerClock& clock, Devices& devices, TrackerOutput output);
 
-  // The whole run: 0 when the pass was followed (whatever faults there were) or the tracker was stopped; a
-  // failure before the pass (settings, elements, no pass in the next hour) is thrown.
+  // The whole run: exitDone when the pass was followed (whatever faults there were) or the tracker was stopped;
+  // a failure before the pass (settings, elements, no pass in the next hour) is thrown.
   int run();
   // A failure has ended the run before the pass: why, in TRACK.LOG (a dry run or a check leaves it as it is).
   void refused(std::string_view message);
