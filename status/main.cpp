@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "status/program.h"
 
 int main(int argc, char** argv) {

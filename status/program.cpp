@@ -10,7 +10,7 @@
 #include <map>
 #include <ostream>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "status/history.h"
 #include "status/notify.h"
 #include "status/station.h"

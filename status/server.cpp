@@ -11,7 +11,7 @@
 #include <iostream>
 #include <thread>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "status/program.h"
 #include "status/station.h"
 

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/failure.h"
-#include "common/files.h"
+#include "devices/files.h"
 #include "orbit/sgp4.h"
+#include "runtime/failure.h"
 #include "station/pass_clock.h"
 #include "station/pass_file.h"
 #include "station/satellites.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 namespace status {
 
