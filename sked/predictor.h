@@ -5,8 +5,9 @@
 
 #include "orbit/element_file.h"
 #include "orbit/passes.h"
-#include "sked/listing.h"
+#include "station/bulletin.h"
 #include "station/satellites.h"
+#include "station/schedule_listing.h"
 #include "station/settings.h"
 
 #include <optional>
@@ -73,6 +74,7 @@ private:
   StationSatellites satellites_;
   std::vector<ListedPass> passes_;
   std::vector<std::string> tooOld_;
+  std::vector<std::string> cannotPass_; // satellites that have no pass whatever the elements' age (see ListingFacts)
 };
 
 } // namespace station
