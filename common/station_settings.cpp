@@ -40,11 +40,12 @@ std::string_view withoutComment(std::string_view line) {
   return line;
 }
 
-constexpr std::array<std::string_view, 18> plainKeys = {
+constexpr std::array<std::string_view, 19> plainKeys = {
     // The predictor.
     "site", "elements", "days", "minimum elevation", "horizon", "hour offset", "age limit", "satellite", "elements url",
     // The tracker.
-    "rotator", "rig", "cycle", "rotator threshold", "pre-position", "park", "doppler threshold", "flip", "vfo"};
+    "rotator", "rig", "cycle", "rotator threshold", "rotator speed", "pre-position", "park", "doppler threshold",
+    "flip", "vfo"};
 constexpr std::array<std::string_view, 2> satelliteKeys = {"downlink", "uplink"};
 
 } // namespace

@@ -3,6 +3,7 @@
 // bulletin that teb reads. Both are pure functions of what was predicted; every line ends with CR LF.
 
 #include "orbit/elements.h"
+#include "orbit/horizon_mask.h"
 #include "orbit/passes.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ struct ListingFacts {
   orbit::Instant start, end;
   double days = 0.0;
   double minimumElevation = 0.0;
-  double horizon = 0.0;
+  orbit::HorizonMask horizon;
   std::vector<std::string> elementFiles;
   int setCount = 0;       // element sets read
   int satelliteCount = 0; // satellites predicted

@@ -105,7 +105,10 @@ void setPredictorKey(PredictorSettings& into, std::string_view key, std::string_
   } else if (key == "minimum elevation") {
     into.minimumElevation = ranged(value, -9.0, 89.0, where, "minimum elevation must lie between -9 and 89 degrees");
   } else if (key == "horizon") {
-    into.horizon = ranged(value, -9.0, 89.0, where, "horizon must lie between -9 and 89 degrees");
+    const orbit::HorizonReading read = orbit::readHorizonMask(value);
+    if (!read.error.empty())
+      bad(where, read.error, read.wrongPart);
+    into.horizon = read.mask;
   } else if (key == "hour offset") {
     into.hourOffset = ranged(value, -24.0, 24.0, where, "hour offset must lie between -24 and 24 hours");
     // zav takes whole hours from its clock's hour, so a part of an hour would shift every pass against it.

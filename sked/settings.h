@@ -3,6 +3,7 @@
 
 #include "common/station_settings.h"
 #include "orbit/frames.h"
+#include "orbit/horizon_mask.h"
 
 #include <cstdint>
 #include <optional>
@@ -32,7 +33,7 @@ struct PredictorSettings {
   std::vector<ElementFileName> elementFiles;
   double days = 7.0;
   double minimumElevation = 0.0; // degrees
-  double horizon = 0.0;          // degrees
+  orbit::HorizonMask horizon;    // one elevation, or a mask of AZ:EL points
   double hourOffset = 0.0;       // hours taken from the local time, as zav takes them
   double ageLimit = 7.0;         // days
   std::vector<SatelliteEntry> satellites;

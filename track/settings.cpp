@@ -131,7 +131,7 @@ TrackerSettings trackerSettings(const std::vector<station::Setting>& settings, s
     station::fail(file + ": no satellite line names " + std::string(satellite) + " (satellite = CATNO NAME)");
   t.catalogNumber = entry->catalogNumber;
   t.minimumElevationDeg = entry->minimumElevation.value_or(shared.minimumElevation);
-  t.horizonDeg = shared.horizon;
+  t.horizon = shared.horizon;
   t.ageLimitDays = shared.ageLimit;
 
   // The tracker's own keys, each given once.
@@ -152,6 +152,8 @@ TrackerSettings trackerSettings(const std::vector<station::Setting>& settings, s
       t.cycleSeconds = r.single(0.1, 60.0, "SECONDS");
     } else if (s.key == "rotator threshold") {
       t.rotatorThresholdDeg = r.single(0.0, 90.0, "DEG");
+    } else if (s.key == "rotator speed") {
+      t.rotatorSpeedDegS = r.single(0.1, 360.0, "DEG/S");
     } else if (s.key == "pre-position") {
       t.prePositionSeconds = r.single(0.0, 3600.0, "SECONDS");
     } else if (s.key == "park") {

@@ -4,6 +4,7 @@
 
 #include "common/station_settings.h"
 #include "orbit/frames.h"
+#include "orbit/horizon_mask.h"
 #include "track/planning.h"
 
 #include <filesystem>
@@ -37,12 +38,13 @@ struct TrackerSettings {
   std::vector<std::filesystem::path> elementFiles; // relative paths already taken from the station directory
   int32_t catalogNumber = 0;
   double minimumElevationDeg = 0.0; // the satellite's own, else the station's `minimum elevation`
-  double horizonDeg = 0.0;
+  orbit::HorizonMask horizon;
   double ageLimitDays = 7.0;
   std::optional<DeviceSetting> rotator;
   std::optional<DeviceSetting> rig;
   double cycleSeconds = 1.0;
   double rotatorThresholdDeg = 2.0;
+  double rotatorSpeedDegS = 6.0; // how fast the rotator turns, for the pre-position
   double prePositionSeconds = 60.0;
   std::optional<Pointing> park;
   double dopplerThresholdHz = 10.0;

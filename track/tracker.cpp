@@ -148,7 +148,7 @@ void Tracker::findNextPass() {
   const orbit::Instant now = clock_.now();
   const orbit::PassSearchResult found =
       orbit::findPasses(*propagator_, *observer_, now, now + searchWindowSeconds,
-                        orbit::PassSearch{settings_.horizonDeg, settings_.minimumElevationDeg});
+                        orbit::PassSearch{settings_.horizon, settings_.minimumElevationDeg});
   for (const orbit::Pass& p : found.passes) {
     if (p.los > now) {
       pass_ = p;
