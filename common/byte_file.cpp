@@ -14,13 +14,16 @@ namespace station {
 namespace {
 
 // The message of an operating-system refusal. EBADF is a write to a file that could only be opened for reading.
-[[noreturn]] void failWithErrno(int errnoValue) {
-  fail(errnoValue == EBADF ? message::permissionDenied : fileErrorMessage(errnoValue));
+[[noreturn]] void failWithErrno(int errnoValue, std::string_view path) {
+  Failure failure(errnoValue == EBADF ? message::permissionDenied : fileErrorMessage(errnoValue),
+                  std::source_location::current(), errnoValue);
+  failure.setFile(path);
+  throw failure;
 }
 } // namespace
 
-ByteFile::ByteFile(std::string_view dosPath) {
-  const std::string path = hostPath(dosPath);
+ByteFile::ByteFile(std::string_view dosPath) : path_(hostPath(dosPath)) {
+  const std::string& path = path_;
   if (path.empty()) {
     fail(message::badFileName);
   }
@@ -35,7 +38,7 @@ ByteFile::ByteFile(std::string_view dosPath) {
       fd_ = ::open(path.c_str(), O_RDONLY | flags);
     }
     if (fd_ < 0) {
-      failWithErrno(openError);
+      failWithErrno(openError, path_);
     }
   }
   struct stat status {};
@@ -54,7 +57,7 @@ ByteFile::~ByteFile() {
 int64_t ByteFile::size() const {
   struct stat status {};
   if (::fstat(fd_, &status) != 0) {
-    failWithErrno(errno);
+    failWithErrno(errno, path_);
   }
   return status.st_size;
 }
@@ -68,7 +71,7 @@ std::string ByteFile::readAt(int64_t position, std::size_t count) {
       if (errno == EINTR) {
         continue;
       }
-      failWithErrno(errno);
+      failWithErrno(errno, path_);
     }
     if (got == 0) {
       break;
@@ -87,7 +90,7 @@ void ByteFile::writeAt(int64_t position, std::string_view bytes) {
       if (errno == EINTR) {
         continue;
       }
-      failWithErrno(errno);
+      failWithErrno(errno, path_);
     }
     if (put == 0) {
       fail(message::diskFull);
@@ -103,7 +106,7 @@ void ByteFile::close() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) {
-    failWithErrno(errno);
+    failWithErrno(errno, path_);
   }
 }
 

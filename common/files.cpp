@@ -57,7 +57,7 @@ std::string_view fileErrorMessage(int errnoValue) {
 namespace {
 
 [[noreturn]] void failWith(int errnoValue, std::source_location where = std::source_location::current()) {
-  fail(fileErrorMessage(errnoValue), where);
+  failSystem(fileErrorMessage(errnoValue), errnoValue, where);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -72,7 +72,7 @@ std::string directoryOf(const std::string& path) {
 [[noreturn]] void failMissing(const std::string& path) {
   struct stat info {};
   const bool directoryThere = ::stat(directoryOf(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-  fail(directoryThere ? message::fileNotFound : message::pathNotFound);
+  failSystem(directoryThere ? message::fileNotFound : message::pathNotFound, ENOENT);
 }
 
 // Closes a descriptor on every way out.
@@ -153,6 +153,7 @@ struct Channels::Channel {
   std::unique_ptr<TextInput> input;
   FileDescriptor file;
   std::string buffer;
+  std::string path;     // the file as the program named it
   std::string target;   // output: the file the side file replaces
   std::string sideFile; // output: where the data goes until the close
   std::unique_ptr<SerialPort> serial;
@@ -171,7 +172,9 @@ struct Channels::Channel {
   [[noreturn]] void failWriting(int errnoValue) {
     discardSideFile();
     file.reset();
-    failWith(errnoValue);
+    Failure failure(fileErrorMessage(errnoValue), std::source_location::current(), errnoValue);
+    failure.setFile(path);
+    throw failure;
   }
 
   void flush() {
@@ -343,17 +346,23 @@ void Channels::openTextFile(std::string_view dosPath, int channel, FileMode mode
   }
   auto opened = std::make_unique<Channel>();
   opened->mode = mode;
-  switch (mode) {
-  case FileMode::Input:
-    opened->input = std::make_unique<TextInput>(readWhole(path));
-    break;
-  case FileMode::Output:
-    opened->target = linkTarget(path);
-    opened->file = openSideFile(opened->target, opened->sideFile);
-    break;
-  case FileMode::Append:
-    opened->file = openForAppend(path);
-    break;
+  opened->path = path;
+  try {
+    switch (mode) {
+    case FileMode::Input:
+      opened->input = std::make_unique<TextInput>(readWhole(path));
+      break;
+    case FileMode::Output:
+      opened->target = linkTarget(path);
+      opened->file = openSideFile(opened->target, opened->sideFile);
+      break;
+    case FileMode::Append:
+      opened->file = openForAppend(path);
+      break;
+    }
+  } catch (Failure& failure) {
+    failure.setFile(path);
+    throw;
   }
   channels_[channel] = std::move(opened);
 }

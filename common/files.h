@@ -75,6 +75,7 @@ public:
   void close();
 
 private:
+  std::string path_;
   int fd_ = -1;
 };
 

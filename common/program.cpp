@@ -3,11 +3,14 @@
 
 #include "common/program.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <new>
 #include <string>
-#include <unistd.h>
 
 #include "common/error_stop.h"
 
@@ -46,6 +49,23 @@ bool answeredQuestion(int argc, char** argv, const ProgramInfo& info) {
   return false; // every other argument is ignored
 }
 
+// True when standard error shows on the terminal that standard output is, where the error stop's message goes.
+bool errorsOnTheScreen() {
+  struct stat output {};
+  struct stat errors {};
+  return ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1 && fstat(STDOUT_FILENO, &output) == 0 &&
+         fstat(STDERR_FILENO, &errors) == 0 && output.st_rdev == errors.st_rdev;
+}
+
+// A file the system refused is named, with the system's reason, where the operator or a log sees it: the error
+// stop's fixed message ("File not found") does not say which file.
+void nameRefusedFile(const Failure& failure, std::string_view program) {
+  if (failure.file().empty() || failure.systemError() == 0 || errorsOnTheScreen()) {
+    return;
+  }
+  std::cerr << program << ": " << failure.file() << ": " << std::strerror(failure.systemError()) << std::endl;
+}
+
 } // namespace
 
 int runProgram(int argc, char** argv, const ProgramInfo& info, const std::function<void(Platform&)>& body) {
@@ -58,11 +78,13 @@ int runProgram(int argc, char** argv, const ProgramInfo& info, const std::functi
     platform = std::make_unique<Platform>();
   } catch (const Failure& failure) {
     // No console to stop on: the message goes out as a plain line.
+    nameRefusedFile(failure, info.name);
     std::cout << errorStopLine(failure, info.moduleName) << std::endl;
     return 0;
   }
   const bool attended = ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1;
   auto stop = [&](const Failure& failure) {
+    nameRefusedFile(failure, info.name);
     errorStop(failure, info.moduleName, platform->console(), platform->channels(), attended, unattendedKeyWait());
   };
   try {

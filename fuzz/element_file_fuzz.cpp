@@ -6,7 +6,8 @@
 #include "fuzz/fuzz_check.h"
 #include "orbit/element_file.h"
 #include "sked/listing.h"
-#include "sked/settings.h"
+#include "station/satellites.h"
+#include "station/settings.h"
 
 using namespace station;
 

@@ -40,7 +40,7 @@ void readPassFile(Channels& channels, PassTable& passTable, int32_t& passCount) 
     passTable.reserveEntry(passCount);
     PassRecord& record = passTable[passCount];
     record.satellite = channels.readItem(passFileChannel);
-    record.aos = static_cast<float>(channels.readNumberItem(passFileChannel));
+    record.aos = toInt32(channels.readNumberItem(passFileChannel));
     record.duration = static_cast<float>(channels.readNumberItem(passFileChannel));
     record.timesText = channels.readItem(passFileChannel);
     record.status = static_cast<float>(channels.readNumberItem(passFileChannel));

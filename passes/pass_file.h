@@ -21,7 +21,7 @@ constexpr float statusCode(PassStatus status) {
 // One pass as the scheduler holds it.
 struct PassRecord {
   std::string satellite;
-  float aos = 0;      // pass-clock seconds, single precision
+  int32_t aos = 0;    // pass-clock seconds, exact: the AOS the listing gave, to the second
   float duration = 0; // seconds from AOS to LOS
   std::string timesText;
   float status = 0; // a PassStatus code, or any other number the file held

@@ -97,20 +97,6 @@ std::string listingTimeText(const orbit::CalendarTime& c) {
                  ((c.year % 100) + 100) % 100, c.hour, c.minute, static_cast<int>(c.second));
 }
 
-std::string shortNameFromElements(std::string_view elementName) {
-  const std::string_view before = elementName.substr(0, elementName.find('('));
-  std::string name;
-  for (char c : before) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-')
-      name += c;
-    if (name.size() == 6)
-      break;
-  }
-  return name;
-}
-
 std::string formatListing(const ListingFacts& facts, const std::vector<ListedPass>& passes, const TimeBase& base) {
   std::vector<std::string> header;
   header.push_back("ITPASS   pass listing of sked 1.16 for drim and zav");

@@ -30,11 +30,6 @@ private:
 // "21 Dec 26 09:05:03" for a calendar time (seconds already whole).
 std::string listingTimeText(const orbit::CalendarTime& c);
 
-// The station's short name for a satellite without one in the settings, made from its element set's name:
-// the text before any "(", letters made capitals, everything but capitals, digits and "-" left out, at most six
-// characters. Empty when nothing is left.
-std::string shortNameFromElements(std::string_view elementName);
-
 struct ListedPass {
   std::string name; // short name, 1 to 6 characters
   int32_t catalogNumber = 0;

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   try {
     station::PredictorOptions options = station::parsePredictorOptions({argv + 1, argv + argc});
     if (options.help || options.version) {
-      std::cout << (options.help ? station::predictorUsage : "sked " STATION_VERSION "\n");
+      std::cout << (options.help ? station::predictorUsage() : "sked " STATION_VERSION "\n");
       return 0;
     }
     timespec now{};

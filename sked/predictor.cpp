@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/whole_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,19 +26,6 @@ namespace {
 
 constexpr std::string_view settingsFile = "STATION.CFG";
 
-// The options that stand for a key of the settings file.
-constexpr std::pair<std::string_view, std::string_view> keyOptions[] = {
-    {"--site", "site"},           {"--elements", "elements"},
-    {"--days", "days"},           {"--minimum-elevation", "minimum elevation"},
-    {"--horizon", "horizon"},     {"--hour-offset", "hour offset"},
-    {"--age-limit", "age limit"},
-};
-
-// An element file whole, a failure naming the setting or option that named it.
-std::string readElementText(const std::string& path, std::string_view where) {
-  return readWholeFile(path, std::string(where) + ": element file ");
-}
-
 // "YYYY-MM-DD hh:mm:ss" of the machine's local time.
 orbit::Instant localInstant(std::string_view text) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -47,7 +35,7 @@ orbit::Instant localInstant(std::string_view text) {
       std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &extra);
   if (n != 6 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59 ||
       year < 1970 || year > 2099)
-    fail("--start: not a local time \"YYYY-MM-DD hh:mm:ss\" (\"" + s + "\")");
+    failWrongInput("--start: not a local time \"YYYY-MM-DD hh:mm:ss\" (\"" + s + "\")");
   std::tm local{};
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;
@@ -118,27 +106,22 @@ std::string stopReason(orbit::PropagationStatus status) {
 
 } // namespace
 
-const char* const predictorUsage =
-    "Usage: sked [OPTION]...\n"
-    "Predicts the passes of the station's satellites over its site from current element sets and writes the\n"
-    "pass listing SCHEDULE.DMP for drim. Reads STATION.CFG in the current directory (the station directory).\n"
-    "\n"
-    "  --site \"LAT LON HEIGHT\"    degrees north, degrees east (west negative), metres\n"
-    "  --elements FILE            an element file (repeatable; replaces those of STATION.CFG)\n"
-    "  --days N                   length of the window in days (default 7)\n"
-    "  --minimum-elevation DEG    passes must reach this elevation (default 0)\n"
-    "  --horizon DEG|AZ:EL...     AOS and LOS are the crossings of this elevation or mask (default 0)\n"
-    "  --hour-offset H            hours taken from the local time, as in ZAV.CFG (default 0)\n"
-    "  --age-limit DAYS           warn about elements older than this (default 7)\n"
-    "  --start \"YYYY-MM-DD hh:mm:ss\"  start of the window, local time (default: now)\n"
-    "  --output FILE              the listing (default SCHEDULE.DMP)\n"
-    "  --bulletin FILE            also write every satellite's elements as a bulletin for teb\n"
-    "  --fetch                    first fetch the \"elements url\" of STATION.CFG (when set) with curl into\n"
-    "                             the first element file\n"
-    "  --when-newer               predict only when an element file or STATION.CFG is newer than the listing\n"
-    "  --help, --version\n"
-    "\n"
-    "Wrong settings or options stop it with a message and exit status 2; nothing is written then.\n";
+std::string predictorUsage() {
+  return "Usage: sked [OPTION]...\n"
+         "Predicts the passes of the station's satellites over its site from current element sets and writes the\n"
+         "pass listing SCHEDULE.DMP for drim. Reads STATION.CFG in the current directory (the station directory).\n"
+         "\n" +
+         optionHelp(programs::sked) +
+         "  --start \"YYYY-MM-DD hh:mm:ss\"  start of the window, local time (default: now)\n"
+         "  --output FILE              the listing (default SCHEDULE.DMP)\n"
+         "  --bulletin FILE            also write every satellite's elements as a bulletin for teb\n"
+         "  --fetch                    first fetch the \"elements url\" of STATION.CFG (when set) with curl into\n"
+         "                             the first element file\n"
+         "  --when-newer               predict only when an element file or STATION.CFG is newer than the listing\n"
+         "  --help, --version\n"
+         "\n"
+         "Wrong settings or options stop it with a message and exit status 2; nothing is written then.\n";
+}
 
 PredictorOptions parsePredictorOptions(const std::vector<std::string>& arguments) {
   PredictorOptions options;
@@ -153,24 +136,17 @@ PredictorOptions parsePredictorOptions(const std::vector<std::string>& arguments
       if (value)
         return *value;
       if (i + 1 >= arguments.size())
-        fail(option + ": a value is missing");
+        failWrongInput(option + ": a value is missing");
       return arguments[++i];
     };
     auto flag = [&](bool& target) {
       if (value)
-        fail(option + ": takes no value");
+        failWrongInput(option + ": takes no value");
       target = true;
     };
-    bool matched = false;
-    for (const auto& [name, key] : keyOptions) {
-      if (option == name) {
-        options.keys.emplace_back(std::string(key), takeValue());
-        matched = true;
-      }
-    }
-    if (matched)
-      continue;
-    if (option == "--start")
+    if (const KeyRow* row = findOption(option); row != nullptr && (row->programs & programs::sked) != 0)
+      options.keys.emplace_back(row, takeValue());
+    else if (option == "--start")
       options.start = takeValue();
     else if (option == "--output")
       options.output = takeValue();
@@ -185,12 +161,12 @@ PredictorOptions parsePredictorOptions(const std::vector<std::string>& arguments
     else if (option == "--version")
       flag(options.version);
     else
-      fail(option + ": unknown option (sked --help lists them)");
+      failWrongInput(option + ": unknown option (sked --help lists them)");
   }
   if (options.output.empty())
-    fail("--output: a file name is missing");
+    failWrongInput("--output: a file name is missing");
   if (options.bulletin && options.bulletin->empty())
-    fail("--bulletin: a file name is missing");
+    failWrongInput("--bulletin: a file name is missing");
   return options;
 }
 
@@ -215,32 +191,36 @@ void Predictor::run() {
   writeListing();
 }
 
+StationSettings predictorSettings(const std::optional<std::string>& settingsText, const PredictorOptions& options) {
+  StationSettings settings;
+  if (settingsText)
+    settings = parseStationSettings(*settingsText, settingsFile, programs::sked);
+  // The command line overrides the file; its element files replace the file's.
+  applyOptions(settings, options.keys);
+  if (!settings.site)
+    failWrongInput(std::string(settingsFile) + ": no site (site = LAT LON HEIGHT), nor a --site option");
+  if (settings.elementFiles.empty())
+    failWrongInput(std::string(settingsFile) + ": no element file (elements = FILE), nor an --elements option");
+  return settings;
+}
+
+orbit::Instant windowStart(const PredictorOptions& options, orbit::Instant now) {
+  return options.start ? localInstant(*options.start) : now;
+}
+
 void Predictor::readSettings() {
   std::error_code unreadable; // a file that cannot even be looked at counts as missing; reading it says why
   haveSettingsFile_ = std::filesystem::exists(std::string(settingsFile), unreadable);
   bool siteOption = false, elementsOption = false;
-  for (const auto& [key, value] : options_.keys) {
-    siteOption = siteOption || key == "site";
-    elementsOption = elementsOption || key == "elements";
+  for (const auto& [row, value] : options_.keys) {
+    siteOption = siteOption || row->key == "site";
+    elementsOption = elementsOption || row->key == "elements";
   }
+  std::optional<std::string> text;
   if (haveSettingsFile_ || !siteOption || !elementsOption)
-    applyStationSettings(readStationSettings(std::string(settingsFile)), settingsFile, settings_);
-  // The command line overrides the file; its element files replace the file's.
-  bool elementsCleared = false;
-  for (const auto& [key, value] : options_.keys) {
-    if (key == "elements" && !elementsCleared) {
-      settings_.elementFiles.clear();
-      elementsCleared = true;
-    }
-    std::string option = "--" + key;
-    std::replace(option.begin(), option.end(), ' ', '-');
-    setPredictorKey(settings_, key, value, option);
-  }
-  if (!settings_.site)
-    fail(std::string(settingsFile) + ": no site (site = LAT LON HEIGHT), nor a --site option");
-  if (settings_.elementFiles.empty())
-    fail(std::string(settingsFile) + ": no element file (elements = FILE), nor an --elements option");
-  start_ = options_.start ? localInstant(*options_.start) : now_;
+    text = readSettingsText(std::string(settingsFile));
+  settings_ = predictorSettings(text, options_);
+  start_ = windowStart(options_, now_);
   end_ = start_ + settings_.days * orbit::secondsPerDay;
 }
 
@@ -274,7 +254,8 @@ void Predictor::fetchElements() {
          ": " + target + " stays as it was");
     return;
   }
-  const orbit::ElementFile fetched = orbit::parseElementFile(readElementText(side, "--fetch"), settings_.elementsUrl);
+  const orbit::ElementFile fetched =
+      orbit::parseElementFile(readWholeFile(side, "--fetch: element file "), settings_.elementsUrl);
   if (fetched.sets.empty()) {
     std::filesystem::remove(side, ignored);
     warn("warning: " + settings_.elementsUrl + " holds no element set: " + target + " stays as it was");
@@ -308,76 +289,27 @@ bool Predictor::listingIsCurrent() const {
 }
 
 void Predictor::readElementFiles() {
-  for (const ElementFileName& f : settings_.elementFiles) {
-    orbit::ElementFile file = orbit::parseElementFile(readElementText(f.path, f.where), f.path);
-    for (const std::string& w : file.warnings)
-      warn("warning: " + w + ": set skipped");
-    if (file.sets.empty())
-      warn("warning: " + f.path + ": no element set in it");
-    for (orbit::ElementSet& set : file.sets)
-      sets_.push_back(std::move(set));
+  satellites_ = readStationSatellites(settings_, start_);
+  for (const ElementFileNote& note : satellites_.notes) {
+    if (note.kind == ElementFileNote::Kind::setSkipped)
+      warn("warning: " + note.text + ": set skipped");
+    else
+      warn("warning: " + note.text + ": no element set in it");
   }
-  if (sets_.empty())
+  if (satellites_.setCount == 0)
     fail("no element set in any element file");
 }
 
 void Predictor::chooseSatellites() {
-  // The latest set of each satellite, when several files (or one) hold more than one.
-  std::map<int32_t, std::size_t> latest;
-  std::vector<int32_t> order;
-  for (std::size_t i = 0; i < sets_.size(); ++i) {
-    const auto [at, inserted] = latest.emplace(sets_[i].catalogNumber, i);
-    if (inserted)
-      order.push_back(sets_[i].catalogNumber);
-    else if (sets_[i].epoch() > sets_[at->second].epoch())
-      at->second = i;
-  }
-  // Every satellite of the element files gets a name: the station's own from the satellites table, else one
-  // made from its set's name, else (no usable name, or another satellite's) its catalogue number's last six digits.
-  std::map<int32_t, const SatelliteEntry*> table;
-  std::map<std::string, int> taken;
-  for (const SatelliteEntry& entry : settings_.satellites) {
-    table[entry.catalogNumber] = &entry;
-    ++taken[entry.name];
-  }
-  for (const int32_t number : order) {
-    const orbit::ElementSet& set = sets_[latest[number]];
-    const auto entry = table.find(number);
-    if (entry != table.end()) {
-      everySatellite_.push_back(
-          {entry->second->name, set, entry->second->minimumElevation.value_or(settings_.minimumElevation)});
-      continue;
-    }
-    std::string name = shortNameFromElements(set.name);
-    if (!isShortName(name) || taken.count(name) != 0) {
-      name = std::to_string(number);
-      if (name.size() > 6)
-        name = name.substr(name.size() - 6);
-    }
-    ++taken[name];
-    everySatellite_.push_back({name, set, settings_.minimumElevation});
-  }
-  // Only the satellites of the table are predicted when it has entries, in its order.
-  if (settings_.satellites.empty()) {
-    satellites_ = everySatellite_;
-  } else {
-    for (const SatelliteEntry& entry : settings_.satellites) {
-      const auto at = std::find_if(everySatellite_.begin(), everySatellite_.end(),
-                                   [&](const Satellite& s) { return s.elements.catalogNumber == entry.catalogNumber; });
-      if (at == everySatellite_.end())
-        warn("warning: " + entry.where + ": satellite " + named(entry.name, entry.catalogNumber) +
-             " is in no element file: not predicted");
-      else
-        satellites_.push_back(*at);
-    }
-    if (satellites_.empty())
-      fail("none of the satellites of " + std::string(settingsFile) + " is in the element files");
-  }
-  for (const Satellite& s : satellites_) {
-    const double age = (start_ - s.elements.epoch()) / orbit::secondsPerDay;
-    if (age > settings_.ageLimit) {
-      tooOld_.push_back(s.name + " " + oneDecimal(age) + " days");
-      warn("warning: the elements of " + named(s.name, s.elements.catalogNumber) + " are " + oneDecimal(age) +
+  for (const SatelliteEntry& entry : satellites_.missing)
+    warn("warning: " + entry.where + ": satellite " + named(entry.name, entry.catalogNumber) +
+         " is in no element file: not predicted");
+  if (satellites_.worked.empty())
+    fail("none of the satellites of " + std::string(settingsFile) + " is in the element files");
+  for (const StationSatellite& s : satellites_.worked) {
+    if (s.tooOld) {
+      tooOld_.push_back(s.name + " " + oneDecimal(s.ageDays) + " days");
+      warn("warning: the elements of " + named(s.name, s.elements.catalogNumber) + " are " + oneDecimal(s.ageDays) +
            " days old at the start of the window (age limit " + oneDecimal(settings_.ageLimit) + " days)");
     }
   }
@@ -386,7 +318,7 @@ void Predictor::chooseSatellites() {
 void Predictor::predictPasses() {
   const orbit::Observer site(*settings_.site);
   const TimeBase base(settings_.hourOffset);
-  for (const Satellite& s : satellites_) {
+  for (const StationSatellite& s : satellites_.worked) {
     const orbit::Propagator propagator(s.elements);
     const orbit::PassSearchResult found =
         orbit::findPasses(propagator, site, start_, end_, {settings_.horizon, s.minimumElevation});
@@ -421,11 +353,11 @@ void Predictor::writeListing() {
   facts.horizon = settings_.horizon;
   for (const ElementFileName& f : settings_.elementFiles)
     facts.elementFiles.push_back(f.path);
-  facts.setCount = static_cast<int>(sets_.size());
-  facts.satelliteCount = static_cast<int>(satellites_.size());
-  const auto oldest = std::min_element(satellites_.begin(), satellites_.end(), [](const auto& a, const auto& b) {
-    return a.elements.epoch() < b.elements.epoch();
-  });
+  facts.setCount = satellites_.setCount;
+  facts.satelliteCount = static_cast<int>(satellites_.worked.size());
+  const auto oldest =
+      std::min_element(satellites_.worked.begin(), satellites_.worked.end(),
+                       [](const auto& a, const auto& b) { return a.elements.epoch() < b.elements.epoch(); });
   facts.oldestEpoch = oldest->elements.epoch();
   facts.oldestName = named(oldest->name, oldest->elements.catalogNumber);
   facts.ageLimit = settings_.ageLimit;
@@ -437,7 +369,7 @@ void Predictor::writeListing() {
   std::string bulletin;
   if (options_.bulletin) {
     std::vector<BulletinEntry> entries;
-    for (const Satellite& s : everySatellite_) {
+    for (const StationSatellite& s : satellites_.every) {
       if (!fitsBulletin(s.elements)) {
         warn("warning: the elements of " + named(s.name, s.elements.catalogNumber) +
              " do not fit the bulletin's columns (a catalogue number of more than six digits?): left out of it");
@@ -455,7 +387,7 @@ void Predictor::writeListing() {
   if (options_.bulletin)
     writeWhole(*options_.bulletin, bulletin);
   writeWhole(options_.output, listing);
-  report_ << "sked: " << passes_.size() << " passes of " << satellites_.size() << " satellites from "
+  report_ << "sked: " << passes_.size() << " passes of " << satellites_.worked.size() << " satellites from "
           << base.text(start_) << " to " << base.text(end_) << " written to " << options_.output << "\n";
 }
 

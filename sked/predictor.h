@@ -6,7 +6,8 @@
 #include "orbit/element_file.h"
 #include "orbit/passes.h"
 #include "sked/listing.h"
-#include "sked/settings.h"
+#include "station/satellites.h"
+#include "station/settings.h"
 
 #include <optional>
 #include <ostream>
@@ -17,8 +18,8 @@ namespace station {
 
 // What the command line says beyond the settings' keys.
 struct PredictorOptions {
-  std::vector<std::pair<std::string, std::string>> keys; // (settings key, value) in command-line order
-  std::optional<std::string> start;                      // "YYYY-MM-DD hh:mm:ss", local time
+  std::vector<std::pair<const KeyRow*, std::string>> keys; // (settings key, value) in command-line order
+  std::optional<std::string> start;                        // "YYYY-MM-DD hh:mm:ss", local time
   std::string output = "SCHEDULE.DMP";
   std::optional<std::string> bulletin;
   bool fetch = false;     // fetch the elements url (when set) into the first element file first
@@ -31,7 +32,14 @@ struct PredictorOptions {
 PredictorOptions parsePredictorOptions(const std::vector<std::string>& arguments);
 
 // The usage text of --help.
-extern const char* const predictorUsage;
+std::string predictorUsage();
+
+// The settings of a run: the text of STATION.CFG (none when it is not read: both --site and --elements given
+// and no file there) with the options over it. A run needs a site and an element file.
+StationSettings predictorSettings(const std::optional<std::string>& settingsText, const PredictorOptions& options);
+
+// The window's start: --start in the machine's local time, else `now`.
+orbit::Instant windowStart(const PredictorOptions& options, orbit::Instant now);
 
 class Predictor {
 public:
@@ -50,25 +58,19 @@ public:
   void predictPasses();
   void writeListing();
 
-private:
-  struct Satellite {
-    std::string name;
-    orbit::ElementSet elements;
-    double minimumElevation = 0.0;
-  };
+  const StationSettings& settings() const { return settings_; }
 
+private:
   void warn(const std::string& text);
 
   PredictorOptions options_;
   orbit::Instant now_;
   std::ostream& report_;
   std::ostream& warnings_;
-  PredictorSettings settings_;
+  StationSettings settings_;
   bool haveSettingsFile_ = false;
   orbit::Instant start_, end_;
-  std::vector<orbit::ElementSet> sets_;   // every set of every element file, in file order
-  std::vector<Satellite> everySatellite_; // one per catalogue number of the element files, in file order
-  std::vector<Satellite> satellites_;     // those predicted
+  StationSatellites satellites_;
   std::vector<ListedPass> passes_;
   std::vector<std::string> tooOld_;
 };

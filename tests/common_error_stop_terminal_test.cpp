@@ -87,11 +87,14 @@ TEST(ErrorStopTerminalTest, UnattendedStationEndsTheKeyWaitByItself) {
   EXPECT_EQ(screen.rowText(6), "ended 0");
 }
 
+// The message goes to the file; standard error, still the terminal, names the file that is missing.
 TEST(ErrorStopTerminalTest, RedirectedOutputEndsWithoutAKeyWait) {
   StationDirectory station;
   TmuxSession session(programPath("drim").string() + " > out.txt; echo \"ended $?\"", inStation(station));
   const TmuxScreen screen = session.waitForText("ended 0");
   EXPECT_FALSE(screen.contains("Hit any key")) << screen.text();
+  EXPECT_EQ(screen.rowText(1), "drim: DRIM.CFG: No such file or directory");
+  EXPECT_EQ(screen.rowText(2), "ended 0");
   session.waitForEnd();
 
   const std::string output = station.read("out.txt");

@@ -39,8 +39,8 @@ TEST(PassLine, FieldsInTheirPlaces) {
   for (const auto& c : cases) {
     EXPECT_EQ(formatPassLine("AO-10", c.aos, c.duration, times, c.status), c.line);
   }
-  // The scheduler's single-precision AOS shows every digit it holds.
-  EXPECT_EQ(formatPassLine(PassRecord{"UO-11", 163284003.0f, 600, "t", -1}), "UO-11,163284000,  600,t,-1 ");
+  // The scheduler's AOS is written to the second, as read.
+  EXPECT_EQ(formatPassLine(PassRecord{"UO-11", 219892345, 600, "t", -1}), "UO-11,219892345,  600,t,-1 ");
 }
 
 TEST_F(PassFileTest, WrittenLinesReadBackToTheSameValues) {
@@ -52,18 +52,14 @@ TEST_F(PassFileTest, WrittenLinesReadBackToTheSameValues) {
   station.write("AOS.DMP", file);
   readPassFile(channels, table, count);
   ASSERT_EQ(count, 5);
-  EXPECT_EQ(table[1], (PassRecord{"SAT0", 163284000.0f, 1200, times, -1}));
-  EXPECT_EQ(table[5], (PassRecord{"SAT4", 163284000.0f, 1204, times, 3}));
+  // AOS values that single precision cannot hold (163284003 to 163284007 all lie between two of its values)
+  // are held to the second.
+  EXPECT_EQ(table[1], (PassRecord{"SAT0", 163284003, 1200, times, -1}));
+  EXPECT_EQ(table[5], (PassRecord{"SAT4", 163284007, 1204, times, 3}));
   EXPECT_EQ(table[6], PassRecord{});
-
+  // Written back, the file is what it was, byte for byte.
   writePassFile(channels, table, count);
-  const std::string rewritten = station.read("AOS.DMP");
-  EXPECT_EQ(rewritten.substr(0, rewritten.find("\r\n")), "SAT0,163284000, 1200," + times + ",-1 ");
-  EXPECT_TRUE(rewritten.ends_with(times + ", 3 \r\n"));
-  // Values that single precision holds exactly come back unchanged, byte for byte.
-  readPassFile(channels, table, count);
-  writePassFile(channels, table, count);
-  EXPECT_EQ(station.read("AOS.DMP"), rewritten);
+  EXPECT_EQ(station.read("AOS.DMP"), file);
 }
 
 TEST_F(PassFileTest, ItemsFormOneStream) {
@@ -126,7 +122,7 @@ TEST_F(PassFileTest, TheTableHoldsEveryRecord) {
     readPassFile(channels, table, count);
     EXPECT_EQ(count, records);
     EXPECT_EQ(table.capacity(), std::max(records, tableCapacity));
-    EXPECT_EQ(table[records].aos, static_cast<float>(records));
+    EXPECT_EQ(table[records].aos, records);
     writePassFile(channels, table, count);
     EXPECT_EQ(station.read("AOS.DMP"), file);
   }

@@ -138,16 +138,6 @@ TEST(TimeBase, LocalTimeLessTheHourOffset) {
     EXPECT_EQ(station::TimeBase(c.offset).text(c.t), c.text);
 }
 
-TEST(ShortNames, MadeFromTheElementName) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"ISS (ZARYA)", "ISS"}, {"AO-91", "AO-91"},           {"FUNCUBE-1 (AO-73)", "FUNCUB"},
-      {"sat one", "SATONE"},  {"SO-50 [+]", "SO-50"},       {"", ""},
-      {"(AO-7)", ""},         {"RS-44 & BREEZE", "RS-44B"},
-  };
-  for (const auto& [element, name] : cases)
-    EXPECT_EQ(station::shortNameFromElements(element), name) << element;
-}
-
 TEST(Bulletin, EveryValueEndsInColumn26) {
   orbit::ElementSet e;
   e.catalogNumber = 43017;

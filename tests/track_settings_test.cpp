@@ -1,6 +1,6 @@
 // The tracker's settings from STATION.CFG: every key, the defaults, and values it cannot use.
 
-#include "track/settings.h"
+#include "track/tracker.h"
 
 #include "support/failure_message.h"
 
@@ -8,21 +8,32 @@
 
 namespace {
 
-tracker::TrackerSettings settingsOf(const std::string& text, const std::string& satellite = "AO-91") {
-  const station::SettingsText parsed = station::parseSettingsText(text);
-  return tracker::trackerSettings(parsed.settings, satellite, "/station/STATION.CFG");
+// The station's settings as the tracker reads them, and the satellite it follows.
+struct TrackerSettings {
+  station::StationSettings station;
+  tracker::FollowedSatellite satellite;
+};
+
+TrackerSettings settingsOf(const std::string& text, const std::string& satellite = "AO-91") {
+  const std::string file = "/station/STATION.CFG";
+  TrackerSettings t;
+  t.station = station::parseStationSettings(text, file, station::programs::track | station::programs::sked);
+  t.satellite = tracker::followedSatellite(t.station, satellite, file);
+  return t;
 }
 
 const std::string essentials = "site = 52.1 -1.5 80\nelements = keps.txt\nsatellite = 43017 AO-91\n";
 
 TEST(TrackerSettings, EveryKeyAndTheDefaults) {
-  const tracker::TrackerSettings d = settingsOf(essentials);
-  EXPECT_DOUBLE_EQ(d.site.latitudeDeg, 52.1);
-  EXPECT_DOUBLE_EQ(d.site.longitudeDeg, -1.5);
-  EXPECT_DOUBLE_EQ(d.site.heightM, 80.0);
+  const TrackerSettings t = settingsOf(essentials);
+  const station::StationSettings& d = t.station;
+  ASSERT_TRUE(d.site);
+  EXPECT_DOUBLE_EQ(d.site->latitudeDeg, 52.1);
+  EXPECT_DOUBLE_EQ(d.site->longitudeDeg, -1.5);
+  EXPECT_DOUBLE_EQ(d.site->heightM, 80.0);
   ASSERT_EQ(d.elementFiles.size(), 1u);
-  EXPECT_EQ(d.elementFiles[0], "/station/keps.txt");
-  EXPECT_EQ(d.catalogNumber, 43017);
+  EXPECT_EQ(d.elementFiles[0].path, "keps.txt");
+  EXPECT_EQ(t.satellite.catalogNumber, 43017);
   EXPECT_FALSE(d.rotator);
   EXPECT_FALSE(d.rig);
   EXPECT_DOUBLE_EQ(d.cycleSeconds, 1.0);
@@ -32,19 +43,20 @@ TEST(TrackerSettings, EveryKeyAndTheDefaults) {
   EXPECT_DOUBLE_EQ(d.dopplerThresholdHz, 10.0);
   EXPECT_FALSE(d.flip);
   EXPECT_EQ(d.vfo, tracker::VfoChoice::none);
-  EXPECT_FALSE(d.downlink);
-  EXPECT_FALSE(d.uplink);
+  EXPECT_FALSE(t.satellite.downlink);
+  EXPECT_FALSE(t.satellite.uplink);
 
-  const tracker::TrackerSettings s =
+  const TrackerSettings all =
       settingsOf(essentials + "satellite = 25544 ISS 10\nelements = /srv/omm.csv\nminimum elevation = 5\n"
                               "rotator = 2 127.0.0.1:4533\nrig = 3073 /dev/ttyUSB0 19200\ncycle = 0.5\n"
                               "rotator threshold = 1\npre-position = 90\npark = 180 0\ndoppler threshold = 25\n"
                               "flip = yes\nvfo = main-sub\ndownlink AO-91 = 145.960 FM\nuplink AO-91 = 435.250 FM\n"
                               "downlink ISS = 437.800 FM\ndays = 3\nhour offset = 1\n");
-  EXPECT_EQ(s.catalogNumber, 43017);
-  EXPECT_DOUBLE_EQ(s.minimumElevationDeg, 5.0);
+  const station::StationSettings& s = all.station;
+  EXPECT_EQ(all.satellite.catalogNumber, 43017);
+  EXPECT_DOUBLE_EQ(all.satellite.minimumElevationDeg, 5.0);
   ASSERT_EQ(s.elementFiles.size(), 2u);
-  EXPECT_EQ(s.elementFiles[1], "/srv/omm.csv");
+  EXPECT_EQ(s.elementFiles[1].path, "/srv/omm.csv");
   ASSERT_TRUE(s.rotator);
   EXPECT_EQ(s.rotator->model, 2);
   EXPECT_EQ(s.rotator->device, "127.0.0.1:4533");
@@ -60,16 +72,17 @@ TEST(TrackerSettings, EveryKeyAndTheDefaults) {
   EXPECT_DOUBLE_EQ(s.dopplerThresholdHz, 25.0);
   EXPECT_TRUE(s.flip);
   EXPECT_EQ(s.vfo, tracker::VfoChoice::mainSub);
-  ASSERT_TRUE(s.downlink);
-  EXPECT_DOUBLE_EQ(s.downlink->hz, 145960000.0);
-  EXPECT_EQ(s.downlink->mode, "FM");
-  ASSERT_TRUE(s.uplink);
-  EXPECT_DOUBLE_EQ(s.uplink->hz, 435250000.0);
+  ASSERT_TRUE(all.satellite.downlink);
+  EXPECT_DOUBLE_EQ(all.satellite.downlink->hz, 145960000.0);
+  EXPECT_EQ(all.satellite.downlink->mode, "FM");
+  ASSERT_TRUE(all.satellite.uplink);
+  EXPECT_DOUBLE_EQ(all.satellite.uplink->hz, 435250000.0);
 
   // The satellite's own minimum elevation wins over the station's.
   EXPECT_DOUBLE_EQ(
-      settingsOf(essentials + "satellite = 25544 ISS 10\nminimum elevation = 5\n", "ISS").minimumElevationDeg, 10.0);
-  EXPECT_FALSE(settingsOf(essentials + "park = none\n").park);
+      settingsOf(essentials + "satellite = 25544 ISS 10\nminimum elevation = 5\n", "ISS").satellite.minimumElevationDeg,
+      10.0);
+  EXPECT_FALSE(settingsOf(essentials + "park = none\n").station.park);
 }
 
 TEST(TrackerSettings, ValuesItCannotUse) {

@@ -31,7 +31,7 @@ TEST_F(CountdownTest, TimeUntilAos) {
   scheduler.nextPass = 1;
   for (const Case& test : cases) {
     SCOPED_TRACE(test.seconds);
-    scheduler.now = static_cast<int32_t>(scheduler.passTable[1].aos) - test.seconds;
+    scheduler.now = scheduler.passTable[1].aos - test.seconds;
     scheduler.showTimeUntil();
     EXPECT_EQ(scheduler.minutesText, test.minutes);
     EXPECT_EQ(cellsText(screen(), 4, 27, 37), test.hours + test.minutes + "  ");
@@ -154,7 +154,7 @@ TEST_F(CountdownTest, ColoursRoundHalvesToEvenAtEachUse) {
 TEST_F(CountdownTest, AlertBoundary) {
   addPass("SAT1", 1000);
   scheduler.nextPass = 1;
-  const int32_t aos = static_cast<int32_t>(scheduler.passTable[1].aos);
+  const int32_t aos = scheduler.passTable[1].aos;
   scheduler.now = aos - 60;
   EXPECT_FALSE(scheduler.alertDue()); // a wait equal to alertLead
   scheduler.now = aos - 59;

@@ -26,8 +26,8 @@ std::string labelled(std::string_view letter, std::string_view name) {
   return "\xB3  " + std::string(letter) + " -  " + padded + " \xB3  ";
 }
 
-// 2025-03-05 20:00:00 (pass-clock second 163281600): year digit 5, where single precision holds AOS values
-// only to a multiple of 16 seconds, so a rewrite of AOS.DMP shows the rounding.
+// 2025-03-05 20:00:00 (pass-clock second 163281600): year digit 5, where single precision would hold AOS values
+// only to a multiple of 16 seconds; the file's AOS values are none of those.
 class EditorTest : public SchedulerTest {
 protected:
   EditorTest() {
@@ -72,15 +72,15 @@ TEST_F(EditorTest, EscDDropsTheNextPassInMemoryOnly) {
 }
 
 TEST_F(EditorTest, EscEWritesTheStatusAndRewritesThePassFile) {
-  // An earlier Delete mark goes into the file with the edit; AOS values come back as single precision holds
-  // them and durations as whole seconds.
+  // An earlier Delete mark goes into the file with the edit; AOS values come back as they were, to the
+  // second, and durations as whole seconds.
   press({"\x1b", "D"});
   scheduler.nextPass = 1;
   EXPECT_EQ(press({"\x1b", "E", "B", "O"}), Next::SelectPass);
   EXPECT_EQ(statuses(), (std::vector<float>{-1, 0, 2, 3}));
-  EXPECT_EQ(station.read("AOS.DMP"), "SAT1,163284000,  900,first,-1 \r\n"
-                                     "SAT2,163290016,  900,second, 0 \r\n"
-                                     "SAT3,163300016,  900,third, 2 \r\n"
+  EXPECT_EQ(station.read("AOS.DMP"), "SAT1,163284003,  900,first,-1 \r\n"
+                                     "SAT2,163290017,  900,second, 0 \r\n"
+                                     "SAT3,163300009,  900,third, 2 \r\n"
                                      "SAT4,163310000,  900,fourth, 3 \r\n");
 }
 
@@ -128,9 +128,10 @@ TEST_F(EditorTest, LettersNameTheSamePassesOnEitherPage) {
 TEST_F(EditorTest, ALetterForAnEmptyRowRewritesTheFileUnchanged) {
   press({"\x1b", "e", "d", "o"}); // entry 5, the first after the last loaded pass
   EXPECT_EQ(scheduler.passTable[5].status, 0) << "an empty entry never becomes a pass to take";
-  EXPECT_EQ(station.read("AOS.DMP"), "SAT1,163284000,  900,first, 0 \r\n"
-                                     "SAT2,163290016,  900,second, 0 \r\n"
-                                     "SAT3,163300016,  900,third, 1 \r\n"
+  // Only the fractional duration comes back otherwise: as whole seconds.
+  EXPECT_EQ(station.read("AOS.DMP"), "SAT1,163284003,  900,first, 0 \r\n"
+                                     "SAT2,163290017,  900,second, 0 \r\n"
+                                     "SAT3,163300009,  900,third, 1 \r\n"
                                      "SAT4,163310000,  900,fourth, 3 \r\n");
 }
 

@@ -156,6 +156,32 @@ TEST_F(EndToEndTest, TheEditorKeepsADoubleQuoteInsideAField) {
   EXPECT_EQ(station.read("AOS.DMP"), passLine("SAT0", 1800) + marked);
 }
 
+// In 2032 single precision holds pass-clock seconds only to a multiple of 8. A pass listed 5 s after the start
+// (2032-07-01 10:00:00, second 78832800) is counted down to that second, not to 78832808: with a 4 s alert lead
+// the alert comes at 10:00:02, with a 1 s launch lead the launch at 10:00:05. The editor's rewrite of AOS.DMP
+// changes only the status it was asked to change.
+TEST_F(EndToEndTest, AnAosIsHeldToTheSecond) {
+  station.write("ZAV.CFG", station.path().string() + " ;\r\n1\r\n4\r\n0\r\n0\r\n11\r\n1\r\n14\r\n15\r\n12\r\n");
+  const std::string times = ",  600,01 Jul 32 10:00:05   01 Jul 32 10:10:05    45,";
+  const std::string file = "SAT1, 78832805" + times + " 0 \r\n" + "SAT2, 78836405" + times + " 0 \r\n" +
+                           "SAT3,219892345" + times + " 0 \r\n";
+  station.write("AOS.DMP", file);
+  ProcessOptions options;
+  options.directory = station.path();
+  options.input = "\x1b"
+                  "EAP"; // SAT2 becomes Priority
+  options.fakeStart = "2032-07-01 10:00:00";
+  options.environment = {{"COMSPEC", std::nullopt}, {"SPEAKER", "none"}};
+  const ProcessResult result = runProcess(programPath("zav"), options);
+  ASSERT_FALSE(result.timedOut);
+  std::string edited = file;
+  edited.replace(edited.find(" 0 \r\nSAT3"), 3, " 1 ");
+  EXPECT_EQ(station.read("AOS.DMP"), edited);
+  EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
+  EXPECT_NE(result.output.find("07-01-2032 10:00:02  Alert: SAT1, AOS in 3 s\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("07-01-2032 10:00:05  Launch: SAT1"), std::string::npos) << result.output;
+}
+
 // A second zav in the station directory, started from the first one's command shell, is refused and names the
 // first; the first goes on and launches its pass.
 TEST_F(EndToEndTest, ASecondZavInTheStationIsRefused) {
@@ -180,19 +206,23 @@ TEST_F(EndToEndTest, StartUpFailuresStopWithTheirMessageAndWriteNoBatchFile) {
     std::optional<std::string> configFile;
     std::string input;
     std::string message;
+    std::string errorOutput; // standard error is no screen here: a refused file is named there first
   };
   const std::string directory = station.path().string();
   const std::vector<Case> cases = {
-      {"no AOS.DMP", std::nullopt, config(directory), "", "File not found"},
-      {"no ZAV.CFG", passLine("SAT1", 3600), std::nullopt, "", "File not found"},
-      {"too few settings", passLine("SAT1", 3600), directory + " ;\r\n30\r\n0\r\n", "", "Input past end of file"},
+      {"no AOS.DMP", std::nullopt, config(directory), "", "File not found",
+       "zav: AOS.DMP: No such file or directory\n"},
+      {"no ZAV.CFG", passLine("SAT1", 3600), std::nullopt, "", "File not found",
+       "zav: ZAV.CFG: No such file or directory\n"},
+      {"too few settings", passLine("SAT1", 3600), directory + " ;\r\n30\r\n0\r\n", "", "Input past end of file", ""},
       {"no semicolon", passLine("SAT1", 3600), "C:\\SAT\r\n30\r\n0\r\n0\r\n0\r\n11\r\n1\r\n14\r\n15\r\n12\r\n", "",
-       "Illegal function call"},
-      {"a record cut short", passLine("SAT1", 3600) + "SAT2,  500000", config(directory), "", "Input past end of file"},
+       "Illegal function call", ""},
+      {"a record cut short", passLine("SAT1", 3600) + "SAT2,  500000", config(directory), "", "Input past end of file",
+       ""},
       {"a colour out of range", passLine("SAT1", 3600),
-       directory + " ;\r\n30\r\n0\r\n0\r\n0\r\n32\r\n1\r\n14\r\n15\r\n12\r\n", "", "Illegal function call"},
-      {"no such TRACK.BAT directory", passLine("SAT1", 3600), config(directory + "\\MISSING"), "\x03",
-       "Path not found"},
+       directory + " ;\r\n30\r\n0\r\n0\r\n0\r\n32\r\n1\r\n14\r\n15\r\n12\r\n", "", "Illegal function call", ""},
+      {"no such TRACK.BAT directory", passLine("SAT1", 3600), config(directory + "\\MISSING"), "\x03", "Path not found",
+       "zav: " + directory + "/MISSING/TRACK.BAT: No such file or directory\n"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -206,6 +236,7 @@ TEST_F(EndToEndTest, StartUpFailuresStopWithTheirMessageAndWriteNoBatchFile) {
     }
     const ProcessResult result = runZav(test.input);
     EXPECT_NE(result.output.find(test.message + " in module ZAV_1_16 at address "), std::string::npos) << result.output;
+    EXPECT_EQ(result.errorOutput, test.errorOutput);
     EXPECT_FALSE(station.exists("TRACK.BAT"));
     EXPECT_FALSE(station.exists("MISSING/TRACK.BAT"));
   }

@@ -13,11 +13,11 @@
 #include "common/command_processor.h"
 #include "common/files.h"
 #include "passes/pass_clock.h"
-#include "zav/scheduler.h"
 #include "support/failure_message.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 #include "support/station_directory.h"
+#include "zav/scheduler.h"
 
 namespace station::test {
 
@@ -78,7 +78,7 @@ protected:
     ++scheduler.passCount;
     PassRecord& record = scheduler.passTable[scheduler.passCount];
     record.satellite = std::move(satellite);
-    record.aos = static_cast<float>(clockNow() + offset);
+    record.aos = clockNow() + offset;
     record.duration = duration;
     record.timesText = std::move(timesText);
     record.status = status;

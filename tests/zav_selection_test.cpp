@@ -107,15 +107,17 @@ TEST_F(SelectionTest, AnExhaustedTableShowsTheOutOfPassesScreenAndWritesTheAbort
 }
 
 TEST_F(SelectionTest, ComparisonsWithTheClockAreExact) {
-  // 2025-03-05 20:40:01 is pass-clock second 163284001; an AOS of 163284003 is held as 163284000, so it is
-  // past, although 163284001 in single precision would equal it.
+  // 2025-03-05 20:40:01 is pass-clock second 163284001. Single precision would hold an AOS of 163284003 as
+  // 163284000, already past; held exactly it is still to come, and one of 163284000 is past.
   clock.set(2025, 3, 5, 20, 40, 1);
   ASSERT_EQ(clockNow(), 163284001);
-  scheduler.passCount = 2;
-  scheduler.passTable[1].satellite = "OLD";
-  scheduler.passTable[1].aos = 163284003.0f;
-  scheduler.passTable[2].satellite = "NEW";
-  scheduler.passTable[2].aos = 163284032.0f;
+  scheduler.passCount = 3;
+  scheduler.passTable[1].satellite = "GONE";
+  scheduler.passTable[1].aos = 163284000;
+  scheduler.passTable[2].satellite = "SOON";
+  scheduler.passTable[2].aos = 163284003;
+  scheduler.passTable[3].satellite = "LATER";
+  scheduler.passTable[3].aos = 163284032;
   EXPECT_EQ(scheduler.selectNextPass(), Next::CountDown);
   EXPECT_EQ(scheduler.nextPass, 2);
 }

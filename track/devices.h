@@ -2,14 +2,17 @@
 // The tracker's sending half: a rotator and a radio behind small interfaces, so that the tracker is tested with
 // fakes and runs with Hamlib. Every call gives back nothing when it worked, or the device's message.
 
+#include "station/settings.h"
 #include "track/planning.h"
-#include "track/settings.h"
 
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace tracker {
+
+using station::DeviceSetting;
+using station::VfoChoice;
 
 // Nothing when the call worked; otherwise what went wrong, for the log.
 using DeviceError = std::optional<std::string>;

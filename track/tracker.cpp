@@ -1,7 +1,6 @@
 #include "track/tracker.h"
 
 #include "common/failure.h"
-#include "track/element_files.h"
 #include "track/report.h"
 
 #include <algorithm>
@@ -30,6 +29,27 @@ constexpr double longestPauseSeconds = 30.0;
 constexpr double searchWindowSeconds = 3600.0;
 
 } // namespace
+
+FollowedSatellite followedSatellite(const station::StationSettings& settings, std::string_view name,
+                                    const std::string& settingsFile) {
+  if (!settings.site)
+    station::failWrongInput(settingsFile + ": no site line (site = LAT LON HEIGHT)");
+  if (settings.elementFiles.empty())
+    station::failWrongInput(settingsFile + ": no elements line (elements = FILE)");
+  const auto entry = std::find_if(settings.satellites.begin(), settings.satellites.end(),
+                                  [&](const station::SatelliteEntry& e) { return e.name == name; });
+  if (entry == settings.satellites.end())
+    station::failWrongInput(settingsFile + ": no satellite line names " + std::string(name) +
+                            " (satellite = CATNO NAME)");
+  FollowedSatellite followed;
+  followed.catalogNumber = entry->catalogNumber;
+  followed.minimumElevationDeg = entry->minimumElevation.value_or(settings.minimumElevation);
+  if (const auto link = settings.downlinks.find(name); link != settings.downlinks.end())
+    followed.downlink = link->second;
+  if (const auto link = settings.uplinks.find(name); link != settings.uplinks.end())
+    followed.uplink = link->second;
+  return followed;
+}
 
 SystemTrackerClock::SystemTrackerClock() {
   struct sigaction action {};
@@ -114,41 +134,38 @@ int Tracker::run() {
 }
 
 void Tracker::readSettings() {
-  settings_ = trackerSettings(station::readStationSettings(settingsFile_), options_.satellite, settingsFile_);
+  settings_ = station::readStationSettings(settingsFile_, station::programs::track | station::programs::sked);
+  satellite_ = followedSatellite(settings_, options_.satellite, settingsFile_.string());
 }
 
 void Tracker::loadElements() {
-  std::optional<orbit::ElementSet> newest;
-  for (const std::filesystem::path& file : settings_.elementFiles) {
-    const orbit::ElementFile read = readElementFile(file);
-    for (const std::string& warning : read.warnings)
-      output_.errors << "track: " << warning << '\n';
-    for (const orbit::ElementSet& set : read.sets) {
-      if (set.catalogNumber == settings_.catalogNumber && (!newest || set.epoch() > newest->epoch()))
-        newest = set;
-    }
+  const station::StationSatellites satellites =
+      station::readStationSatellites(settings_, clock_.now(), {options_.stationDirectory, false});
+  for (const station::ElementFileNote& note : satellites.notes) {
+    if (note.kind == station::ElementFileNote::Kind::setSkipped)
+      output_.errors << "track: " << note.text << '\n';
   }
-  const std::string who = options_.satellite + " (catalogue number " + std::to_string(settings_.catalogNumber) + ")";
-  if (!newest)
+  const station::StationSatellite* followed = satellites.find(satellite_.catalogNumber);
+  const std::string who = options_.satellite + " (catalogue number " + std::to_string(satellite_.catalogNumber) + ")";
+  if (followed == nullptr)
     station::fail("no element set of " + who + " in the element files of " + settingsFile_.string());
-  const double ageDays = (clock_.now() - newest->epoch()) / orbit::secondsPerDay;
-  if (ageDays > settings_.ageLimitDays) {
+  if (followed->tooOld) {
     char text[160];
     std::snprintf(text, sizeof text, "the elements of %s are %.1f days old (age limit %g days): nothing is moved",
-                  who.c_str(), ageDays, settings_.ageLimitDays);
+                  who.c_str(), followed->ageDays, settings_.ageLimit);
     station::fail(text);
   }
-  propagator_.emplace(*newest);
+  propagator_.emplace(followed->elements);
   if (propagator_->initialStatus() != orbit::PropagationStatus::ok)
     station::fail("the elements of " + who + " are ones the orbit theory cannot use: nothing is moved");
-  observer_.emplace(settings_.site);
+  observer_.emplace(*settings_.site);
 }
 
 void Tracker::findNextPass() {
   const orbit::Instant now = clock_.now();
   const orbit::PassSearchResult found =
       orbit::findPasses(*propagator_, *observer_, now, now + searchWindowSeconds,
-                        orbit::PassSearch{settings_.horizon, settings_.minimumElevationDeg});
+                        orbit::PassSearch{settings_.horizon, satellite_.minimumElevationDeg});
   for (const orbit::Pass& p : found.passes) {
     if (p.los > now) {
       pass_ = p;
@@ -181,8 +198,8 @@ void Tracker::openDevices() {
   if (settings_.rotator)
     rotator_ = devices_.rotator(*settings_.rotator);
   // The rig is opened only when the satellite has a link to tune.
-  if (settings_.rig && !options_.dryRun && (settings_.downlink || settings_.uplink))
-    radio_ = devices_.radio(*settings_.rig, settings_.vfo, settings_.uplink.has_value());
+  if (settings_.rig && !options_.dryRun && (satellite_.downlink || satellite_.uplink))
+    radio_ = devices_.radio(*settings_.rig, settings_.vfo, satellite_.uplink.has_value());
   reconnect(clock_.now());
 }
 
@@ -210,7 +227,7 @@ void Tracker::printPass() {
   const char* limitsFrom = rotatorState_.up ? "from the rotator"
                            : rotator_       ? "assumed: the rotator did not answer"
                                             : "assumed: no rotator in the settings";
-  output_.out << passDescription(options_.satellite, settings_.catalogNumber, pass_, path_, limits_, limitsFrom);
+  output_.out << passDescription(options_.satellite, satellite_.catalogNumber, pass_, path_, limits_, limitsFrom);
   output_.out.flush();
 }
 
@@ -285,12 +302,12 @@ void Tracker::sendPosition(Pointing target) {
 
 void Tracker::tuneRadio(double rangeRateKmS) {
   if (!modesSet_) {
-    if (settings_.downlink) {
-      if (DeviceError e = radio_->setMode(LinkRole::downlink, settings_.downlink->mode))
+    if (satellite_.downlink) {
+      if (DeviceError e = radio_->setMode(LinkRole::downlink, satellite_.downlink->mode))
         return fault(radioState_, "rig", *e);
     }
-    if (settings_.uplink) {
-      if (DeviceError e = radio_->setMode(LinkRole::uplink, settings_.uplink->mode))
+    if (satellite_.uplink) {
+      if (DeviceError e = radio_->setMode(LinkRole::uplink, satellite_.uplink->mode))
         return fault(radioState_, "rig", *e);
     }
     modesSet_ = true;
@@ -310,11 +327,11 @@ void Tracker::tuneRadio(double rangeRateKmS) {
     ++frequenciesSent_;
     return true;
   };
-  if (settings_.downlink &&
-      !tune(LinkRole::downlink, receiveFrequency(settings_.downlink->hz, rangeRateKmS), heldDownlink_, askedDownlink_))
+  if (satellite_.downlink &&
+      !tune(LinkRole::downlink, receiveFrequency(satellite_.downlink->hz, rangeRateKmS), heldDownlink_, askedDownlink_))
     return;
-  if (settings_.uplink)
-    tune(LinkRole::uplink, transmitFrequency(settings_.uplink->hz, rangeRateKmS), heldUplink_, askedUplink_);
+  if (satellite_.uplink)
+    tune(LinkRole::uplink, transmitFrequency(satellite_.uplink->hz, rangeRateKmS), heldUplink_, askedUplink_);
 }
 
 void Tracker::reconnect(orbit::Instant now) {
@@ -436,10 +453,10 @@ void Tracker::traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing
     return;
   TraceRow row{t,  look.azimuthDeg, look.elevationDeg, look.rangeKm, look.rangeRateKmS, {},
                {}, pointing,        positionSent,      frequencySent};
-  if (settings_.downlink)
-    row.downlinkHz = std::round(receiveFrequency(settings_.downlink->hz, look.rangeRateKmS));
-  if (settings_.uplink)
-    row.uplinkHz = std::round(transmitFrequency(settings_.uplink->hz, look.rangeRateKmS));
+  if (satellite_.downlink)
+    row.downlinkHz = std::round(receiveFrequency(satellite_.downlink->hz, look.rangeRateKmS));
+  if (satellite_.uplink)
+    row.uplinkHz = std::round(transmitFrequency(satellite_.uplink->hz, look.rangeRateKmS));
   trace_ << traceLine(row) << '\n' << std::flush;
 }
 

@@ -4,9 +4,10 @@
 
 #include "orbit/passes.h"
 #include "orbit/sgp4.h"
+#include "station/satellites.h"
+#include "station/settings.h"
 #include "track/devices.h"
 #include "track/planning.h"
-#include "track/settings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,19 @@ struct TrackerOptions {
   bool dryRun = false;                            // --dry-run: print the pass and the path, move nothing
   std::filesystem::path stationDirectory = ".";   // STATION.CFG and the log TRACK.LOG live here
 };
+
+// The satellite the tracker follows, as the station's settings give it.
+struct FollowedSatellite {
+  int32_t catalogNumber = 0;
+  double minimumElevationDeg = 0.0; // the satellite's own, else the station's `minimum elevation`
+  std::optional<station::Link> downlink;
+  std::optional<station::Link> uplink;
+};
+
+// The satellite of that station name in settings read from `settingsFile`; throws the failure naming the key
+// that is missing (`site`, `elements`, the satellite's `satellite` line).
+FollowedSatellite followedSatellite(const station::StationSettings& settings, std::string_view name,
+                                    const std::string& settingsFile);
 
 // The time of the station: the system clock in the program, a fake one in unit tests.
 class TrackerClock {
@@ -72,7 +86,8 @@ public:
   // failure before the pass (settings, elements, no pass in the next hour) is thrown.
   int run();
 
-  // STATION.CFG in the station directory, for the satellite of the options.
+  // STATION.CFG in the station directory, for the satellite of the options: the tracker's keys and the
+  // predictor's are checked, so that a settings file the tracker takes is one the predictor takes.
   void readSettings();
   // The newest element set of the satellite from the element files; too old or missing ends the run.
   void loadElements();
@@ -94,7 +109,8 @@ public:
   // One line for the pass in TRACK.LOG.
   void writeLogLine();
 
-  const TrackerSettings& settings() const { return settings_; }
+  const station::StationSettings& settings() const { return settings_; }
+  const FollowedSatellite& satellite() const { return satellite_; }
   const orbit::Pass& pass() const { return pass_; }
   const AzimuthPath& path() const { return path_; }
 
@@ -121,7 +137,8 @@ private:
   TrackerOutput output_;
   std::filesystem::path settingsFile_;
 
-  TrackerSettings settings_;
+  station::StationSettings settings_;
+  FollowedSatellite satellite_;
   std::optional<orbit::Propagator> propagator_;
   std::optional<orbit::Observer> observer_;
   orbit::Pass pass_;

@@ -165,8 +165,8 @@ void Scheduler::fillPassRows() {
   for (int k = 1; k <= tableRows; ++k) {
     const int row = firstTableRow - 1 + k;
     const PassRecord& pass = entry(nextPass + k + pageOffset);
-    const bool overlaps = pageOffset == 0 && static_cast<double>(pass.aos) - static_cast<double>(next.aos) <
-                                                 static_cast<double>(next.duration);
+    const bool overlaps =
+        pageOffset == 0 && static_cast<double>(int64_t{pass.aos} - next.aos) < static_cast<double>(next.duration);
     setForeground(overlaps ? config.overlapColour : config.textColour);
     screen_.moveCursor(row, 9);
     screen_.printFormatted(nameField, pass.satellite, false);
@@ -186,7 +186,7 @@ void Scheduler::showDateTime() {
 }
 
 void Scheduler::showTimeUntil() {
-  const double wait = static_cast<double>(entry(nextPass).aos) - static_cast<double>(now);
+  const auto wait = static_cast<double>(int64_t{entry(nextPass).aos} - now);
   const float hours = static_cast<float>(wait / 3600);
   const float whole = std::floor(hours);
   screen_.moveCursor(4, 27);
@@ -214,8 +214,7 @@ void Scheduler::showNextPass() {
 }
 
 bool Scheduler::alertDue() const {
-  return static_cast<double>(entry(nextPass).aos) - static_cast<double>(now) < static_cast<double>(config.alertLead) &&
-         !alertGiven;
+  return static_cast<double>(int64_t{entry(nextPass).aos} - now) < static_cast<double>(config.alertLead) && !alertGiven;
 }
 
 void Scheduler::soundAlert() {
@@ -223,9 +222,7 @@ void Scheduler::soundAlert() {
   screen_.moveCursor(8, nextLabelColumn);
   screen_.printText("Next", true);
   setForeground(config.textColour);
-  note("Alert: " + entry(nextPass).satellite + ", AOS in " +
-       std::to_string(static_cast<int64_t>(static_cast<double>(entry(nextPass).aos) - static_cast<double>(now))) +
-       " s");
+  note("Alert: " + entry(nextPass).satellite + ", AOS in " + std::to_string(int64_t{entry(nextPass).aos} - now) + " s");
   // The tones hold the cycle for over a second: the operator sees the mark blink from the first of them.
   console_.present();
   for (int repeat = 0; repeat < alertThrees; ++repeat) {

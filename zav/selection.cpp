@@ -51,7 +51,7 @@ Next Scheduler::selectNextPass() {
     }
     ++nextPass;
     // A pass in progress counts as past: only its AOS is looked at. A pass at `now` is not past.
-    if (static_cast<double>(now) > static_cast<double>(entry(nextPass).aos)) {
+    if (now > entry(nextPass).aos) {
       continue;
     }
     // An Override pass is taken instead of the one before it, overlapping or not.
@@ -62,15 +62,14 @@ Next Scheduler::selectNextPass() {
     const PassRecord& chosen = entry(nextPass);
     const PassRecord& following = entry(nextPass + 1);
     if (following.status == priorityStatus && chosen.status != priorityStatus && chosen.status != overrideStatus &&
-        static_cast<double>(following.aos) - static_cast<double>(chosen.aos) < static_cast<double>(chosen.duration)) {
+        static_cast<double>(int64_t{following.aos} - chosen.aos) < static_cast<double>(chosen.duration)) {
       ++nextPass;
     }
     if (entry(nextPass).status == deleteStatus) {
       continue;
     }
     const PassRecord& pass = entry(nextPass);
-    note("Next pass: " + pass.satellite + ", AOS in " +
-         std::to_string(static_cast<int64_t>(static_cast<double>(pass.aos) - static_cast<double>(now))) + " s (" +
+    note("Next pass: " + pass.satellite + ", AOS in " + std::to_string(int64_t{pass.aos} - now) + " s (" +
          trimmedTimes(pass.timesText) + ")");
     fillPassRows();
     return Next::CountDown;
@@ -96,7 +95,7 @@ Next Scheduler::runMainCycle() {
     }
     // The sum is made in 64 bits, so no setting can make it wrap round.
     const int64_t launchTime = int64_t{now} + config.launchLead;
-    if (static_cast<double>(launchTime) > static_cast<double>(entry(nextPass).aos)) {
+    if (launchTime > entry(nextPass).aos) {
       return launchPass();
     }
     console_.idle(millisecondsToNextSecond(clock_));
