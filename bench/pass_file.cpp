@@ -10,8 +10,8 @@
 
 #include "common/clock.h"
 #include "common/files.h"
-#include "passes/pass_clock.h"
-#include "passes/pass_file.h"
+#include "station/pass_clock.h"
+#include "station/pass_file.h"
 
 #include "bench/heap_count.h"
 

@@ -4,10 +4,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "common/environment.h"
@@ -97,8 +99,22 @@ private:
   const std::function<void()>& after_;
 };
 
+// An interactive processor works on the terminal: when the keys come from one but standard output or standard
+// error go elsewhere (zav > zav.log), what the processor prints goes to that terminal too.
+void attachToTerminal(posix_spawn_file_actions_t& actions) {
+  const char* terminal = ::isatty(STDIN_FILENO) == 1 ? ::ttyname(STDIN_FILENO) : nullptr;
+  if (terminal == nullptr) {
+    return;
+  }
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (::isatty(fd) != 1) {
+      posix_spawn_file_actions_addopen(&actions, fd, terminal, O_WRONLY | O_NOCTTY, 0);
+    }
+  }
+}
+
 // Starts the processor and waits for its end; the error of a start that failed, 0 otherwise.
-int spawnAndWait(std::vector<std::string> arguments) {
+int spawnAndWait(std::vector<std::string> arguments, bool interactive) {
   std::vector<char*> argv;
   for (auto& argument : arguments) {
     argv.push_back(argument.data());
@@ -117,8 +133,15 @@ int spawnAndWait(std::vector<std::string> arguments) {
   posix_spawnattr_setsigmask(&attributes, &noMask);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (interactive) {
+    attachToTerminal(actions);
+  }
+
   pid_t child = 0;
-  const int error = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+  const int error = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {
     return error;
@@ -153,7 +176,7 @@ void SystemCommandProcessor::runCommandProcessor(std::string_view command) {
     }
     Finally takeBack(takeBack_);
     IgnoredInterrupts ignored;
-    error = spawnAndWait(std::move(arguments));
+    error = spawnAndWait(std::move(arguments), command.empty());
   }
   if (error == ENOMEM || error == EAGAIN) {
     fail(message::outOfMemory);

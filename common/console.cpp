@@ -90,7 +90,10 @@ SystemConsole openSystemConsole() {
     parts.display = std::make_unique<TerminalDisplay>(
         STDOUT_FILENO, [terminalKeys](bool raw) { terminalKeys->setRaw(raw); }, std::move(askCursor));
   } else {
-    parts.display = std::make_unique<PlainDisplay>(STDOUT_FILENO);
+    // Keys may still come from the terminal: whoever the terminal is handed to gets it in its normal mode.
+    TerminalKeyboard* terminalKeys = keyboard.get();
+    parts.display =
+        std::make_unique<PlainDisplay>(STDOUT_FILENO, [terminalKeys](bool raw) { terminalKeys->setRaw(raw); });
   }
   parts.keyboard = std::move(keyboard);
   parts.speaker = std::make_unique<SystemSpeaker>(openToneOutput(environmentValue("SPEAKER")));

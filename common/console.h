@@ -48,6 +48,9 @@ public:
   // Sets the keyboard's terminal mode again if it was taken away meanwhile (the program was stopped and
   // continued); called whenever the display is brought up to date.
   virtual void keepMode() {}
+  // The signal that gave the key the last poll returned ("TERM", "HUP", "INT"; see answerEndSignalsWithKey),
+  // empty when it was typed.
+  virtual std::string_view signalOfLastKey() const { return {}; }
 };
 
 class Speaker {

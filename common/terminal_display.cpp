@@ -266,6 +266,7 @@ TerminalDisplay::~TerminalDisplay() {
     send(printingLines_ ? csi("0m") + csi("?25h") : renderRelease(state_));
   }
   resetDisplayOnFatalSignal(-1);
+  leaveCursorOnRowOnSignal(0);
 }
 
 void TerminalDisplay::send(std::string_view bytes) {
@@ -439,6 +440,12 @@ void TerminalDisplay::keep(ConsoleModel& model) {
 
 void TerminalDisplay::show(ConsoleModel& model) {
   readSize();
+  // A screen of its own: a stop leaves the shell a line below it. Lines printed at the shell's cursor: it stays.
+  const int signalRow = printingLines_ || released_ ? 0 : std::min(state_.rows, screenRows);
+  if (signalRow != signalRow_) {
+    signalRow_ = signalRow;
+    leaveCursorOnRowOnSignal(signalRow);
+  }
   const std::vector<Scroll> scrolls = model.takeScrolls();
   const TerminalEvents events = terminalEvents();
   const bool continued = events.continued != continuedSeen_;
@@ -482,6 +489,8 @@ void TerminalDisplay::release() {
     setKeyboardRaw_(false);
   }
   released_ = true;
+  signalRow_ = 0; // the terminal is someone else's now
+  leaveCursorOnRowOnSignal(0);
 }
 
 void TerminalDisplay::retake() {
@@ -497,7 +506,20 @@ void TerminalDisplay::retake() {
   released_ = false;
 }
 
-PlainDisplay::PlainDisplay(int fd) : fd_(fd) {}
+PlainDisplay::PlainDisplay(int fd, std::function<void(bool raw)> setKeyboardRaw)
+    : fd_(fd), setKeyboardRaw_(std::move(setKeyboardRaw)) {}
+
+void PlainDisplay::release() {
+  if (setKeyboardRaw_) {
+    setKeyboardRaw_(false);
+  }
+}
+
+void PlainDisplay::retake() {
+  if (setKeyboardRaw_) {
+    setKeyboardRaw_(true);
+  }
+}
 
 void PlainDisplay::placeStartCursor(ConsoleModel& model) {
   model.placeStartCursor(screenRows - 1, 1);

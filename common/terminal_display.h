@@ -96,6 +96,7 @@ private:
   // Job control and window changes already answered.
   int continuedSeen_ = 0;
   int resizedSeen_ = 0;
+  int signalRow_ = 0; // where a stop leaves the cursor (see leaveCursorOnRowOnSignal)
 };
 
 // Standard output that is not a terminal: each row that changed is written as a line of its glyphs, trailing
@@ -103,7 +104,9 @@ private:
 // and scrolled up is not written again.
 class PlainDisplay final : public Display {
 public:
-  explicit PlainDisplay(int fd);
+  // `setKeyboardRaw`, when given, switches the keyboard's raw mode off while someone else has the terminal
+  // (the keyboard may be a terminal although the output is not).
+  explicit PlainDisplay(int fd, std::function<void(bool raw)> setKeyboardRaw = {});
   // Starts where a terminal that gave no cursor report starts: row 24, column 1.
   void placeStartCursor(ConsoleModel& model) override;
   void show(ConsoleModel& model) override;
@@ -111,11 +114,12 @@ public:
   void keep(ConsoleModel& model) override { show(model); }
   void note(std::string_view line) override;
   void followEvents() override { eventsOnly_ = true; }
-  void release() override {}
-  void retake() override {}
+  void release() override;
+  void retake() override;
 
 private:
   int fd_;
+  std::function<void(bool)> setKeyboardRaw_;
   Cells shown_{};
   bool eventsOnly_ = false;
 };

@@ -112,12 +112,16 @@ struct SignalRestore {
   termios mode{};
   volatile sig_atomic_t rawSet = 0; // raw mode is set, so `mode` is to be put back
   volatile sig_atomic_t displayFd = -1;
+  // The display reset for a program that owns the whole screen: the cursor to its last row first.
+  std::array<char, 64> lastRowReset{};
+  volatile sig_atomic_t lastRowResetLength = 0; // 0: the cursor stays where it is
 };
 SignalRestore signalRestore;
 
 volatile sig_atomic_t continuedCount = 0;
 volatile sig_atomic_t resizedCount = 0;
-volatile sig_atomic_t endSignalArrived = 0;
+volatile sig_atomic_t endSignalArrived = 0; // the number of the first end signal, 0 before
+bool suspendKeyStops = false;
 std::string endKey; // set before its handlers are installed
 
 // Whole-screen scrolling (the cursor kept where it is: setting the region moves it home), colours reset, cursor
@@ -131,7 +135,11 @@ void giveTerminalBack() {
     tcsetattr(signalRestore.terminalFd, TCSANOW, &signalRestore.mode);
   }
   if (signalRestore.displayFd >= 0) {
-    [[maybe_unused]] const ssize_t written = ::write(signalRestore.displayFd, displayReset.data(), displayReset.size());
+    const sig_atomic_t length = signalRestore.lastRowResetLength;
+    const std::string_view reset =
+        length > 0 ? std::string_view(signalRestore.lastRowReset.data(), static_cast<std::size_t>(length))
+                   : displayReset;
+    [[maybe_unused]] const ssize_t written = ::write(signalRestore.displayFd, reset.data(), reset.size());
   }
 }
 
@@ -203,8 +211,16 @@ extern "C" void noteResized(int) {
   resizedCount = resizedCount + 1;
 }
 
-extern "C" void noteEndSignal(int) {
-  endSignalArrived = 1;
+extern "C" void noteEndSignal(int signalNumber) {
+  if (endSignalArrived == 0) {
+    endSignalArrived = signalNumber;
+  }
+}
+
+// A shell with job control runs each job in a process group of its own, apart from the session's (its own);
+// a program in the session's group, or alone in a session, has nobody to continue it once stopped.
+bool underJobControl() {
+  return getpgrp() != getsid(0) && !ignored(SIGTSTP);
 }
 
 } // namespace
@@ -243,6 +259,23 @@ void answerEndSignalsWithKey(std::string_view key) {
 
 std::string_view endSignalKey() {
   return endSignalArrived != 0 ? std::string_view(endKey) : std::string_view();
+}
+
+std::string_view endSignalName() {
+  switch (endSignalArrived) {
+  case SIGHUP:
+    return "HUP";
+  case SIGTERM:
+    return "TERM";
+  case SIGINT:
+    return "INT";
+  default:
+    return "";
+  }
+}
+
+void stopOnSuspendKey() {
+  suspendKeyStops = true;
 }
 
 void KeyDecoder::emitScan(int scanCode) {
@@ -424,6 +457,11 @@ void RawTerminalMode::leave() {
   signalRestore.rawSet = 0;
 }
 
+bool RawTerminalMode::isSuspendKey(char byte) const {
+  return haveSaved_ && (saved_.c_lflag & ISIG) != 0 && saved_.c_cc[VSUSP] != _POSIX_VDISABLE &&
+         static_cast<cc_t>(byte) == saved_.c_cc[VSUSP];
+}
+
 void RawTerminalMode::reassert() {
   if (wanted_) {
     raw_ = false;
@@ -435,6 +473,21 @@ void resetDisplayOnFatalSignal(int fd) {
   signalRestore.displayFd = fd;
   if (fd >= 0) {
     installSignalHandlers();
+  }
+}
+
+void leaveCursorOnRowOnSignal(int row) {
+  if (row <= 0) {
+    signalRestore.lastRowResetLength = 0;
+    return;
+  }
+  // Whole-screen scrolling (which homes the cursor), the cursor to the row, colours reset, cursor shown, and a
+  // line of its own below that row for what the shell prints next.
+  signalRestore.lastRowResetLength = 0;
+  const int length = std::snprintf(signalRestore.lastRowReset.data(), signalRestore.lastRowReset.size(),
+                                   "\x1b[r\x1b[%dH\x1b[0m\x1b[?25h\r\n", row);
+  if (length > 0 && static_cast<std::size_t>(length) < signalRestore.lastRowReset.size()) {
+    signalRestore.lastRowResetLength = length;
   }
 }
 
@@ -501,7 +554,15 @@ void TerminalKeyboard::setRaw(bool raw) {
 
 void TerminalKeyboard::takeBytes(std::string_view bytes) {
   if (terminal_) {
-    decoder_.feed(bytes);
+    for (const char byte : bytes) {
+      if (suspendKeyStops && terminal_->isSuspendKey(byte) && underJobControl()) {
+        // As the terminal driver does with the suspend key: the whole foreground job stops. The keys around it
+        // are kept.
+        kill(0, SIGTSTP);
+        continue;
+      }
+      decoder_.feed(std::string_view(&byte, 1));
+    }
     while (auto key = decoder_.take()) {
       keys_.push_back(std::move(*key));
     }
@@ -555,7 +616,9 @@ void TerminalKeyboard::expireEscape() {
 }
 
 std::string TerminalKeyboard::pollKey() {
+  lastKeyFromSignal_ = false;
   if (const std::string_view key = endSignalKey(); !key.empty()) {
+    lastKeyFromSignal_ = true;
     return std::string(key);
   }
   takeEvents();

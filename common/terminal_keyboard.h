@@ -62,6 +62,8 @@ public:
   // Sets raw mode again where it is wanted (after the program was stopped and continued, or has come to the
   // foreground); the terminal may have been changed meanwhile.
   void reassert();
+  // True when `byte` is the suspend key of the terminal's normal mode.
+  bool isSuspendKey(char byte) const;
 
 private:
   void setRaw();
@@ -94,9 +96,19 @@ void watchTerminalEvents();
 void answerEndSignalsWithKey(std::string_view key);
 // The key that the end signals stand for, once one of them has arrived; empty before.
 std::string_view endSignalKey();
+// The name of the end signal that arrived first ("HUP", "TERM", "INT"); empty before.
+std::string_view endSignalName();
+
+// From now on the terminal's suspend key (Ctrl-Z), which raw mode delivers as a byte, stops the program's job as
+// it would in the terminal's normal mode, where a shell with job control can continue it (zav: SIGTSTP gives the
+// terminal back, SIGCONT takes it again and repaints). Without job control the byte is an ordinary key.
+void stopOnSuspendKey();
 
 // A fatal signal also resets the display on the terminal at `fd` (scrolling, colours, cursor); -1: no longer.
 void resetDisplayOnFatalSignal(int fd);
+// From now on a stop or a fatal signal leaves the terminal's cursor on a line of its own below `row` (a program
+// that owns the whole screen: its last row), so the shell does not print into the screen; 0: where it is.
+void leaveCursorOnRowOnSignal(int row);
 
 class TerminalKeyboard final : public Keyboard {
 public:
@@ -112,6 +124,7 @@ public:
   // stays as it is.
   void discardTypeAhead() override;
   void keepMode() override { takeEvents(); }
+  std::string_view signalOfLastKey() const override { return lastKeyFromSignal_ ? endSignalName() : ""; }
 
   bool isTerminal() const { return terminal_.has_value(); }
   // Raw mode off while someone else uses the terminal, and on again.
@@ -134,6 +147,7 @@ private:
   std::deque<std::string> keys_; // non-terminal input
   bool pendingNul_ = false;
   bool ended_ = false;
+  bool lastKeyFromSignal_ = false;
   Clock::time_point lastByte_{};
   int continuedSeen_ = 0;
 };

@@ -1,6 +1,6 @@
 #include "drim/converter.h"
 
-#include "passes/pass_clock.h"
+#include "station/pass_clock.h"
 
 namespace station {
 

@@ -10,7 +10,7 @@
 #include "common/number_text.h"
 #include "common/text.h"
 #include "drim/converter.h"
-#include "passes/pass_clock.h"
+#include "station/pass_clock.h"
 
 namespace station {
 
@@ -58,7 +58,8 @@ std::string joinTimes(const std::string& aosText, const std::string& losText, st
 } // namespace
 
 void Converter::printBanner() {
-  console_.screen().printText("DRIM 1.16 - creates AOS.DMP for ZAV from the pass listing SCHEDULE.DMP", true);
+  console_.screen().printText("DRIM " STATION_VERSION " - creates AOS.DMP for ZAV from the pass listing SCHEDULE.DMP",
+                              true);
 }
 
 ConverterConfig Converter::readConverterConfig() {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "drim/converter.h"
-#include "passes/pass_file.h"
+#include "station/pass_file.h"
 
 namespace station {
 

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::runUpdater(
       before,
       [](const Updater& updater) {
-        for (const ElementSet& set : updater.elementSets()) {
+        for (const BulletinElements& set : updater.elementSets()) {
           fuzz::require(set.catalogNumber != 0 && set.epochRevolution != 0, "a kept set has a number and a revolution");
           fuzz::require(set.epoch != 0 && set.inclination != 0 && set.rightAscension != 0 && set.eccentricity != 0 &&
                             set.argumentOfPerigee != 0 && set.meanAnomaly != 0 && set.meanMotion != 0,

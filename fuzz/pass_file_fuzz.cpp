@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "fuzz/fuzz_station.h"
-#include "passes/pass_file.h"
+#include "station/pass_file.h"
 
 using namespace station;
 

@@ -1,25 +1,22 @@
 // The outcome of a run: the abort marker for the batch files and the running log.
 
-#include "common/formatted_field.h"
 #include "nux/guard.h"
+#include "station/abort_marker.h"
+#include "station/guard_log.h"
 
 namespace station {
 
 void Guard::writeAbortMarker() {
   channels_.openTextFile("ABORT.NUX", abortChannel, FileMode::Output);
-  ClockReading now = clock_.read();
-  channels_.writeText(abortChannel, dateText(now) + " - " + timeText(now), true);
-  channels_.writeText(abortChannel, state_.receivedText, true);
+  channels_.writeText(abortChannel, abortMarkerText(clock_.read(), state_.receivedText), false);
   channels_.closeAllFiles();
 }
 
 void Guard::appendLogLine() {
   channels_.openTextFile("LOG.NUX", logChannel, FileMode::Append);
-  channels_.writeText(logChannel, formatText("\\     \\ ", state_.logLabel), false);
-  channels_.writeText(logChannel, state_.startStamp + " - " + state_.endTime + " : Retries =", false);
-  float retries = config_.retryCount - state_.lastRetryShown;
-  channels_.writeText(logChannel, formatNumber("###", static_cast<double>(retries)), false);
-  channels_.writeText(logChannel, " : Status = " + state_.outcome, true);
+  const float retries = config_.retryCount - state_.lastRetryShown;
+  channels_.writeText(logChannel,
+                      guardLogLine(state_.logLabel, state_.startStamp, state_.endTime, retries, state_.outcome), true);
   channels_.closeAllFiles();
 }
 

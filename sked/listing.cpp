@@ -99,7 +99,7 @@ std::string listingTimeText(const orbit::CalendarTime& c) {
 
 std::string formatListing(const ListingFacts& facts, const std::vector<ListedPass>& passes, const TimeBase& base) {
   std::vector<std::string> header;
-  header.push_back("ITPASS   pass listing of sked 1.16 for drim and zav");
+  header.push_back("ITPASS   pass listing of sked " STATION_VERSION " for drim and zav");
   const orbit::Site& site = facts.site;
   header.push_back("Site:       latitude " + shortNumber(std::abs(site.latitudeDeg)) +
                    (site.latitudeDeg < 0.0 ? " S" : " N") + "   longitude " + shortNumber(std::abs(site.longitudeDeg)) +

@@ -120,7 +120,8 @@ std::string predictorUsage() {
          "  --when-newer               predict only when an element file or STATION.CFG is newer than the listing\n"
          "  --help, --version\n"
          "\n"
-         "Wrong settings or options stop it with a message and exit status 2; nothing is written then.\n";
+         "Wrong settings or options stop it with exit status 2, a listing it cannot make (no element set of its\n"
+         "satellites, a file it cannot write) with exit status 1; a message says why, and nothing is written then.\n";
 }
 
 PredictorOptions parsePredictorOptions(const std::vector<std::string>& arguments) {
@@ -380,7 +381,7 @@ void Predictor::writeListing() {
              ", and teb passes such a set over");
       entries.push_back({s.name, s.elements});
     }
-    bulletin = formatBulletin(entries, "Keplerian elements written by sked 1.16 (one value per line)");
+    bulletin = formatBulletin(entries, "Keplerian elements written by sked " STATION_VERSION " (one value per line)");
     checkWritable(*options_.bulletin);
   }
   checkWritable(options_.output);

@@ -75,12 +75,25 @@ DeviceSetting deviceLine(const SettingValue& v) {
   const std::optional<int32_t> model = wholeNumber(w[0]);
   if (!model || *model <= 0)
     v.wrong("the model \"" + std::string(w[0]) + "\" is not a Hamlib model number");
-  DeviceSetting d{*model, std::string(w[1]), 0};
+  DeviceSetting d{*model, std::string(w[1]), 0, std::string(v.where()), {}};
   if (w.size() == 3) {
     const std::optional<int32_t> speed = wholeNumber(w[2]);
     if (!speed || *speed <= 0)
       v.wrong("the speed \"" + std::string(w[2]) + "\" is not a serial speed");
     d.speed = *speed;
+  }
+  return d;
+}
+
+DeviceOptions optionsLine(const SettingValue& v) {
+  if (v.words().empty())
+    v.wrong("expected NAME=VALUE ...");
+  DeviceOptions d{{}, std::string(v.where())};
+  for (std::string_view word : v.words()) {
+    const std::size_t equals = word.find('=');
+    if (equals == 0 || equals == std::string_view::npos || equals + 1 == word.size())
+      v.wrong("\"" + std::string(word) + "\" is not NAME=VALUE");
+    d.options.push_back(DeviceOption{std::string(word.substr(0, equals)), std::string(word.substr(equals + 1))});
   }
   return d;
 }
@@ -147,6 +160,12 @@ constexpr KeyRow keyTable[] = {
      "the Hamlib rotator: MODEL DEVICE [SPEED]"},
     {"rig", "", "", once, track, [](const SettingValue& v, StationSettings& s) { s.rig = deviceLine(v); },
      "the Hamlib rig: MODEL DEVICE [SPEED]"},
+    {"rotator options", "", "", once, track,
+     [](const SettingValue& v, StationSettings& s) { s.rotatorOptions = optionsLine(v); },
+     "Hamlib's configuration parameters of the rotator's model: NAME=VALUE ..."},
+    {"rig options", "", "", once, track,
+     [](const SettingValue& v, StationSettings& s) { s.rigOptions = optionsLine(v); },
+     "Hamlib's configuration parameters of the rig's model: NAME=VALUE ..."},
     {"cycle", "", "", once, track,
      [](const SettingValue& v, StationSettings& s) { s.cycleSeconds = v.number(0.1, 60.0, "SECONDS"); },
      "seconds between two cycles of the tracker (default 1)"},

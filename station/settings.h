@@ -74,11 +74,26 @@ struct ElementFileName {
   std::string where;
 };
 
-// A Hamlib device: `rotator = MODEL DEVICE [SPEED]` or `rig = MODEL DEVICE [SPEED]`.
+// One of Hamlib's configuration parameters of a model (`civaddr=0x5c`, `serial_handshake=Hardware`, ...).
+struct DeviceOption {
+  std::string name;
+  std::string value;
+};
+
+// `rotator options = NAME=VALUE ...` or `rig options = NAME=VALUE ...`.
+struct DeviceOptions {
+  std::vector<DeviceOption> options;
+  std::string where; // "STATION.CFG:12", for messages
+};
+
+// A Hamlib device: `rotator = MODEL DEVICE [SPEED]` or `rig = MODEL DEVICE [SPEED]`, with the options of its
+// own line once the tracker has joined them to it.
 struct DeviceSetting {
   int model = 0;
   std::string device; // a serial device, or HOST:PORT for the network model 2
   int speed = 0;      // serial speed; 0: the model's default
+  std::string where;  // of the device's line
+  DeviceOptions options;
 };
 
 // Which VFOs carry the downlink and the uplink.
@@ -116,6 +131,8 @@ struct StationSettings {
   // The tracker.
   std::optional<DeviceSetting> rotator;
   std::optional<DeviceSetting> rig;
+  std::optional<DeviceOptions> rotatorOptions;
+  std::optional<DeviceOptions> rigOptions;
   double cycleSeconds = 1.0;
   double rotatorThresholdDeg = 2.0;
   double rotatorSpeedDegS = 6.0; // how fast the rotator turns, for the pre-position

@@ -25,7 +25,8 @@ void Updater::run() {
 }
 
 void Updater::printBanner() {
-  console_.screen().printText("TEB 1.16 - updating the tracking program's orbital elements. Good passes!", true);
+  console_.screen().printText(
+      "TEB " STATION_VERSION " - updating the tracking program's orbital elements. Good passes!", true);
 }
 
 UpdaterConfig Updater::readUpdaterConfig() {
@@ -54,7 +55,7 @@ void Updater::scanBulletin(std::string_view bulletinFile) {
 void Updater::readElementSet() {
   // Each value sits at a fixed place of its line, after a label filled out with blanks.
   const auto item = [this] { return channels_.readItem(fileChannel); };
-  ElementSet set;
+  BulletinElements set;
   set.catalogNumber = static_cast<float>(numberValue(rightPart(item(), 6)));
   set.epoch = numberValue(rightPart(item(), 14));
   item(); // the element set number is not kept

@@ -76,7 +76,7 @@ void Updater::readOrbitCatalog() {
 
 void Updater::updateOrbitFile() {
   ByteFile file(orbitFilePath());
-  for (const ElementSet& set : elementSets_) {
+  for (const BulletinElements& set : elementSets_) {
     // An epoch that names no year cannot be given as a date: the set is passed over like one no record carries.
     if (epochYear(set.epoch) == 0) {
       continue;
@@ -90,7 +90,7 @@ void Updater::updateOrbitFile() {
   file.close();
 }
 
-void Updater::writeElementSet(ByteFile& file, const ElementSet& set, int record) {
+void Updater::writeElementSet(ByteFile& file, const BulletinElements& set, int record) {
   using namespace orbit_file;
   const int64_t start = recordStart(record);
   const std::string elements =

@@ -19,8 +19,11 @@ struct UpdaterConfig {
   std::string bulletinFile;   // opened with exactly this path
 };
 
-// One satellite's elements as the bulletin gives them (angles in degrees).
-struct ElementSet {
+// One satellite's elements as the bulletin gives them and IT.ORB takes them: the bulletin's values, angles in
+// degrees, the epoch as YYDDD.FFFFFFFF, with the catalogue number, the decay rate and the epoch revolution in
+// single precision as the orbit file holds them. Not the propagator's element set (orbit::ElementSet), which
+// is the full two-line set in its own units.
+struct BulletinElements {
   float catalogNumber = 0;
   double epoch = 0; // YYDDD.FFFFFFFF
   double inclination = 0;
@@ -91,13 +94,13 @@ public:
   // Writes every entry into each record that carries its catalogue number, in bulletin order.
   void updateOrbitFile();
   // Writes the element fields of one record; every other byte of it keeps its value.
-  void writeElementSet(ByteFile& file, const ElementSet& set, int record);
+  void writeElementSet(ByteFile& file, const BulletinElements& set, int record);
   // The epoch YYDDD.FFFFFFFF as a Modified Julian Date. The epoch must name a year (epochYear).
   double epochDayNumber(double epoch) const;
 
   const UpdaterConfig& config() const { return config_; }
   // The element-set table in bulletin order; it grows as long as the bulletin holds sets.
-  const std::vector<ElementSet>& elementSets() const { return elementSets_; }
+  const std::vector<BulletinElements>& elementSets() const { return elementSets_; }
   int setCount() const { return static_cast<int>(elementSets_.size()); }
   float orbitCatalog(int record) const { return orbitCatalog_[record]; }
   const std::array<float, 10>& yearStartTable() const { return yearStartTable_; }
@@ -110,7 +113,7 @@ private:
   std::string configPath_;
   UpdaterConfig config_;
   std::array<float, 10> yearStartTable_{};
-  std::vector<ElementSet> elementSets_;
+  std::vector<BulletinElements> elementSets_;
   std::array<float, orbit_file::recordLimit + 1> orbitCatalog_{}; // indexed from 1
 };
 

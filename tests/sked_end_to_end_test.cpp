@@ -3,8 +3,8 @@
 
 #include "orbit/element_file.h"
 #include "orbit/passes.h"
-#include "passes/pass_clock.h"
-#include "passes/pass_file.h"
+#include "station/pass_clock.h"
+#include "station/pass_file.h"
 #include "sked/listing.h"
 
 #include "support/process.h"
@@ -346,11 +346,14 @@ TEST(PredictorSked, WarningsLeaveTheOtherSatellitesPredicted) {
     EXPECT_TRUE(listing[i].starts_with("ISS    90012") || listing[i].starts_with("DOWN   90015")) << listing[i];
 }
 
+// Each wrong value and option has its case in the settings' own tests; here the exit statuses of the program: 2
+// for wrong settings or options, 1 for a listing it cannot make.
 TEST(PredictorSked, WrongInputStopsWithItsPlaceAndWritesNothing) {
   struct Case {
     const char* what;
-    std::string settings;
+    std::optional<std::string> settings;
     std::vector<std::string> arguments;
+    int status;
     const char* message;
   };
   const std::string good = "site = 51.45 5.48 20\r\nelements = E.TXT\r\n";
@@ -358,66 +361,54 @@ TEST(PredictorSked, WrongInputStopsWithItsPlaceAndWritesNothing) {
       {"latitude beyond 90",
        "elements = E.TXT\r\nsite = 95 5 0\r\n",
        {},
+       2,
        "sked: STATION.CFG:2: latitude must lie between -90 and 90 degrees (\"95\")\n"},
-      {"unknown key", good + "colour = blue\r\n", {}, "sked: STATION.CFG:3: unknown key \"colour\"\n"},
-      {"not a setting", good + "satellite 25544\r\n", {}, "sked: STATION.CFG:3: not a setting (key = value)\n"},
-      {"missing element file",
-       good + "elements = NONE.TXT\r\n",
-       {},
-       "sked: STATION.CFG:3: element file NONE.TXT: cannot read: No such file or directory\n"},
-      {"bad short name",
-       good + "satellite = 25544 iss\r\n",
-       {},
-       "sked: STATION.CFG:3: a short name is 1 to 6 capitals, digits and \"-\" (not ITPASS) (\"iss\")\n"},
-      {"a key twice",
-       good + "days = 3\r\ndays = 4\r\n",
-       {},
-       "sked: STATION.CFG:4: \"days\" is given again (first on line 3)\n"},
-      {"no site",
-       "elements = E.TXT\r\n",
-       {},
-       "sked: STATION.CFG: no site (site = LAT LON HEIGHT), nor a --site option\n"},
+      {"unknown key", good + "colour = blue\r\n", {}, 2, "sked: STATION.CFG:3: unknown key \"colour\"\n"},
+      {"no settings file", std::nullopt, {}, 2, "sked: STATION.CFG: cannot read: No such file or directory\n"},
       {"bad option value",
        good,
        {"--days", "many"},
+       2,
        "sked: --days: days must lie above 0 and at most 366 (\"many\")\n"},
-      {"unknown option", good, {"--colour"}, "sked: --colour: unknown option (sked --help lists them)\n"},
-      {"bad start",
-       good,
-       {"--start", "tomorrow"},
-       "sked: --start: not a local time \"YYYY-MM-DD hh:mm:ss\" (\"tomorrow\")\n"},
+      {"unknown option", good, {"--colour"}, 2, "sked: --colour: unknown option (sked --help lists them)\n"},
+      {"missing element file",
+       good + "elements = NONE.TXT\r\n",
+       {},
+       1,
+       "sked: STATION.CFG:3: element file NONE.TXT: cannot read: No such file or directory\n"},
       {"an element file without a set",
        "site = 51.45 5.48 20\r\nelements = STATION.CFG\r\n",
        {},
+       1,
        "sked: no element set in any element file\n"},
       {"no satellite of the table",
        good + "satellite = 12345 GONE\r\n",
        {},
+       1,
        "sked: none of the satellites of STATION.CFG is in the element files\n"},
       {"a bulletin that cannot be written",
        good,
        {"--bulletin", "NO/B.TXT"},
+       1,
        "sked: NO/B.TXT: cannot write: Path not found\n"},
       {"a listing that cannot be written, with a bulletin that could",
        good,
        {"--bulletin", "B.TXT", "--output", "NO/S.DMP"},
+       1,
        "sked: NO/S.DMP: cannot write: Path not found\n"},
-      {"a part of an hour as the hour offset",
-       good + "hour offset = 5.5\r\n",
-       {},
-       "sked: STATION.CFG:3: hour offset must be a whole number of hours, as zav counts them (\"5.5\")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StationDirectory station;
-    station.write("STATION.CFG", c.settings);
+    if (c.settings)
+      station.write("STATION.CFG", *c.settings);
     station.write("E.TXT", issLike);
     station.write("SCHEDULE.DMP", "the old listing\r\n");
     const ProcessResult sked = run(station, "sked", c.arguments, false);
-    EXPECT_EQ(sked.exitStatus, 2);
+    EXPECT_EQ(sked.exitStatus, c.status);
     EXPECT_NE(sked.errorOutput.find(c.message), std::string::npos) << sked.errorOutput;
     EXPECT_EQ(station.read("SCHEDULE.DMP"), "the old listing\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(station.path()), {}), 3);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(station.path()), {}), c.settings ? 3 : 2);
   }
 }
 

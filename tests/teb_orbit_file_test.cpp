@@ -57,7 +57,7 @@ TEST_F(UpdaterFiles, KeepsOnlySetsWithEveryElementAndReusesTheSlotOfADroppedOne)
   updater.scanBulletin(station.file("BULLETIN.TXT").string());
 
   ASSERT_EQ(updater.setCount(), 2);
-  const ElementSet& kept = updater.elementSets()[0];
+  const BulletinElements& kept = updater.elementSets()[0];
   EXPECT_EQ(kept.catalogNumber, 11111.0f);
   EXPECT_EQ(kept.epoch, 93135.5);
   EXPECT_EQ(kept.inclination, 26.8126);

@@ -69,6 +69,7 @@ public:
     sent.push_back(Sent{clock_.now().unixSeconds, target});
     return std::nullopt;
   }
+  tracker::DeviceError option(const std::string&, std::string&) override { return std::nullopt; }
   void close() override {}
 
   std::vector<double> opens;
@@ -91,6 +92,9 @@ public:
     held = std::round(hz / 100.0) * 100.0; // a rig of 100 Hz steps
     return std::nullopt;
   }
+  tracker::DeviceError read(tracker::LinkRole, double&, std::string&) override { return std::nullopt; }
+  tracker::DeviceError option(const std::string&, std::string&) override { return std::nullopt; }
+  std::string vfoRemark() const override { return {}; }
   void close() override {}
 
   std::vector<std::string> modes;
@@ -111,6 +115,8 @@ public:
     radio_ = r.get();
     return r;
   }
+  void check(tracker::DeviceKind, const tracker::DeviceSetting&) override {}
+  std::string modelName(tracker::DeviceKind, int) override { return "fake"; }
   FakeRotator* rotator_ = nullptr;
   FakeRadio* radio_ = nullptr;
 
@@ -146,8 +152,8 @@ TEST(TrackerFaults, RotatorThatNeverAnswersIsRetriedWithAGrowingPauseTheRadioGoe
     FakeClock clock(start);
     FakeDevices devices(clock, c.fault);
     std::ostringstream out, errors;
-    tracker::Tracker tracker(tracker::TrackerOptions{"ISS", std::nullopt, false, station.path()}, clock, devices,
-                             tracker::TrackerOutput{out, errors, errorsToTerminal});
+    tracker::Tracker tracker(tracker::TrackerOptions{"ISS", std::nullopt, false, station.path(), false, std::nullopt},
+                             clock, devices, tracker::TrackerOutput{out, errors, errorsToTerminal, nullptr});
     EXPECT_EQ(tracker.run(), 0);
     const orbit::Pass& pass = tracker.pass();
     ASSERT_NE(devices.rotator_, nullptr);
@@ -198,8 +204,8 @@ TEST(TrackerFaults, StopMidPassParksOnceAndEnds) {
   FakeClock clock(start);
   FakeDevices devices(clock, RotatorFault::none);
   std::ostringstream out, errors;
-  tracker::Tracker tracker(tracker::TrackerOptions{"ISS", std::nullopt, false, station.path()}, clock, devices,
-                           tracker::TrackerOutput{out, errors, false});
+  tracker::Tracker tracker(tracker::TrackerOptions{"ISS", std::nullopt, false, station.path(), false, std::nullopt},
+                           clock, devices, tracker::TrackerOutput{out, errors, false, nullptr});
   clock.stopAt(orbit::instantFromCalendar(2026, 12, 21, 4, 57, 0));
   EXPECT_EQ(tracker.run(), 0);
   const std::vector<Sent>& sent = devices.rotator_->sent;

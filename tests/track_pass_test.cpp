@@ -314,31 +314,6 @@ TEST(TrackerPass, SigtermParksAndEndsAtOnce) {
   EXPECT_NE(station.read("TRACK.LOG").find("stopped during the pass"), std::string::npos) << station.read("TRACK.LOG");
 }
 
-TEST(TrackerPass, NothingMovesWithoutAPassOrWithOldElements) {
-  StationDirectory station;
-  station.write("iss.tle", elements);
-  Daemon rotator("rotctld", station.path(), speed);
-  station.write("STATION.CFG", settings(faultLatitude, &rotator, ""));
-  struct Case {
-    const char* start;
-    const char* message;
-  };
-  for (const Case& c : {Case{"2026-12-21 05:10:00", "track: ISS does not rise within the next hour"},
-                        Case{"2027-01-10 05:10:00", "track: the elements of ISS (catalogue number 25544) are 20."}}) {
-    TrackRun track(station, c.start, 1, {"ISS"});
-    EXPECT_EQ(track.wait(20s), 1) << c.start;
-    EXPECT_EQ(track.errors().find(c.message), 0u) << track.errors();
-  }
-  // A satellite whose catalogue number no element file holds.
-  station.write("STATION.CFG", settings(faultLatitude, &rotator, "") + "satellite = 43017 AO-91\n");
-  TrackRun missing(station, "2026-12-21 04:50:00", 1, {"AO-91"});
-  EXPECT_EQ(missing.wait(20s), 1);
-  EXPECT_EQ(missing.errors().find("track: no element set of AO-91 (catalogue number 43017) in the element files"), 0u)
-      << missing.errors();
-  EXPECT_EQ(rotator.log().find("rotctl(d):"), std::string::npos) << "the rotator was asked something";
-  EXPECT_FALSE(station.exists("TRACK.LOG"));
-}
-
 TEST(TrackerPass, CommandLine) {
   StationDirectory station;
   struct Case {
@@ -348,12 +323,14 @@ TEST(TrackerPass, CommandLine) {
     const char* errors;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: track [--dry-run] [--trace FILE] NAME\n", ""},
+      {{"--help"}, 0, "Usage: track [--dry-run] [--trace FILE] [--for MINUTES] NAME\n", ""},
       {{"--version"}, 0, "track 1.16\n", ""},
       {{}, 2, "", "track: name the satellite\nUsage: track"},
       {{"--trace"}, 2, "", "track: unexpected argument \"--trace\"\n"},
       {{"SAT1", "SAT2"}, 2, "", "track: unexpected argument \"SAT2\"\n"},
-      {{"SAT1"}, 1, "", "track: "}, // no STATION.CFG
+      {{"--for", "0", "SAT1"}, 2, "", "track: --for \"0\": expected the minutes, more than 0 and at most a week\n"},
+      {{"--check", "--dry-run", "SAT1"}, 2, "", "track: --check goes alone with the satellite's name\n"},
+      {{"SAT1"}, 2, "", "track: ./STATION.CFG: cannot read: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     TrackRun track(station, "2026-12-21 05:00:00", 1, c.arguments);

@@ -51,7 +51,8 @@ TEST(TrackerSettings, EveryKeyAndTheDefaults) {
                               "rotator = 2 127.0.0.1:4533\nrig = 3073 /dev/ttyUSB0 19200\ncycle = 0.5\n"
                               "rotator threshold = 1\npre-position = 90\npark = 180 0\ndoppler threshold = 25\n"
                               "flip = yes\nvfo = main-sub\ndownlink AO-91 = 145.960 FM\nuplink AO-91 = 435.250 FM\n"
-                              "downlink ISS = 437.800 FM\ndays = 3\nhour offset = 1\n");
+                              "downlink ISS = 437.800 FM\ndays = 3\nhour offset = 1\n"
+                              "rig options = civaddr=0xa2 serial_handshake=Hardware\n");
   const station::StationSettings& s = all.station;
   EXPECT_EQ(all.satellite.catalogNumber, 43017);
   EXPECT_DOUBLE_EQ(all.satellite.minimumElevationDeg, 5.0);
@@ -64,6 +65,14 @@ TEST(TrackerSettings, EveryKeyAndTheDefaults) {
   ASSERT_TRUE(s.rig);
   EXPECT_EQ(s.rig->model, 3073);
   EXPECT_EQ(s.rig->speed, 19200);
+  EXPECT_EQ(s.rig->where, "/station/STATION.CFG:8");
+  ASSERT_TRUE(s.rigOptions);
+  ASSERT_EQ(s.rigOptions->options.size(), 2u);
+  EXPECT_EQ(s.rigOptions->options[0].name, "civaddr");
+  EXPECT_EQ(s.rigOptions->options[0].value, "0xa2");
+  EXPECT_EQ(s.rigOptions->options[1].name, "serial_handshake");
+  EXPECT_EQ(s.rigOptions->where, "/station/STATION.CFG:21");
+  EXPECT_FALSE(s.rotatorOptions);
   EXPECT_DOUBLE_EQ(s.cycleSeconds, 0.5);
   EXPECT_DOUBLE_EQ(s.rotatorThresholdDeg, 1.0);
   EXPECT_DOUBLE_EQ(s.prePositionSeconds, 90.0);
@@ -106,6 +115,9 @@ TEST(TrackerSettings, ValuesItCannotUse) {
        file + ":4: rotator: the model \"two\" is not a Hamlib model number"},
       {essentials + "rig = 2\n", file + ":4: rig: expected MODEL DEVICE [SPEED]"},
       {essentials + "rig = 1 /dev/ttyS0 fast\n", file + ":4: rig: the speed \"fast\" is not a serial speed"},
+      {essentials + "rotator options = timeout\n", file + ":4: rotator options: \"timeout\" is not NAME=VALUE"},
+      {essentials + "rig options = =1\n", file + ":4: rig options: \"=1\" is not NAME=VALUE"},
+      {essentials + "rig options =\n", file + ":4: rig options: expected NAME=VALUE ..."},
       {essentials + "cycle = 0\n", file + ":4: cycle: SECONDS \"0\" is not a number from 0.1 to 60"},
       {essentials + "flip = maybe\n", file + ":4: flip: expected yes or no"},
       {essentials + "vfo = b-a\n", file + ":4: vfo: expected main-sub, a-b or none"},

@@ -80,7 +80,10 @@ inline pid_t spawnLogged(const std::vector<std::string>& arguments, const std::f
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  std::vector<std::string> environment{"TZ=UTC"};
+  std::vector<std::string> environment;
+  if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(),
+                   [](const std::string& e) { return e.starts_with("TZ="); }))
+    environment.emplace_back("TZ=UTC");
   environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
@@ -192,12 +195,13 @@ inline std::vector<double> frequenciesTold(const std::string& log, char command)
 class TrackRun {
 public:
   TrackRun(const station::test::StationDirectory& station, const std::string& start, int speed,
-           std::vector<std::string> arguments)
+           std::vector<std::string> arguments, std::vector<std::string> environment = {})
       : station_(station) {
     std::vector<std::string> all{std::string(STATION_BIN_DIR) + "/track"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    pid_ = spawnLogged(all, station.path(), station.file("track.out"), station.file("track.err"),
-                       {fakeTimeLibrary, "FAKETIME=@" + start + " x" + std::to_string(speed)});
+    environment.push_back(fakeTimeLibrary);
+    environment.push_back("FAKETIME=@" + start + " x" + std::to_string(speed));
+    pid_ = spawnLogged(all, station.path(), station.file("track.out"), station.file("track.err"), environment);
     EXPECT_GT(pid_, 0);
   }
   ~TrackRun() {

@@ -144,6 +144,19 @@ TEST_F(EndToEndTest, CtrlSRunsAnInteractiveProcessorAndComesBackToTheSamePass) {
   EXPECT_EQ(station.read("TRACK.BAT"), "CALL SAT1.BAT\r\n");
 }
 
+// A request to stop ends the countdown as Ctrl-C does, and the event line names the signal, not the key. The
+// command shell sends it, as the outer loop passes one on.
+TEST_F(EndToEndTest, ASignalIsLoggedAsTheSignal) {
+  station.write("ZAV.CFG", config(station.path().string()));
+  station.write("AOS.DMP", passLine("SAT1", 3600) + passLine("SAT2", 7200));
+  station.writeExecutable("shell.sh", "#!/bin/sh\nkill -TERM $PPID\n");
+  const ProcessResult result = runZav("\x13", {{"COMSPEC", (station.path() / "shell.sh").string()}});
+  EXPECT_NE(result.output.find("  Key Ctrl-S: command shell\n"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("  Signal TERM: abort\n"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("Key Ctrl-C"), std::string::npos) << result.output;
+  EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+}
+
 // The editor rewrites AOS.DMP with its text fields as held: a double quote inside a field stays.
 TEST_F(EndToEndTest, TheEditorKeepsADoubleQuoteInsideAField) {
   station.write("ZAV.CFG", config(station.path().string()));

@@ -12,7 +12,7 @@
 
 #include "common/command_processor.h"
 #include "common/files.h"
-#include "passes/pass_clock.h"
+#include "station/pass_clock.h"
 #include "support/failure_message.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"

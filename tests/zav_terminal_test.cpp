@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/process.h"
+#include "support/pty_tnc.h"
 #include "support/station_directory.h"
 #include "support/tmux.h"
 
@@ -82,6 +83,12 @@ TEST(SchedulerTerminalTest, CountdownPageDownShellAndCtrlC) {
   EXPECT_EQ(screen.rowText(1).substr(0, 3), "┌");
   EXPECT_NE(screen.rowText(24).find("<Esc> = Edit satellite pass status"), std::string::npos);
   EXPECT_EQ(screen.cell(10, 9).attribute, 0x1C);
+
+  // No shell with job control runs zav here: Ctrl-Z is a key that no command uses, and the countdown goes on.
+  session.sendKeys({"C-z", "PageDown"});
+  screen =
+      session.waitFor([](const TmuxScreen& shown) { return shown.rowText(10).find("N -  P15") != std::string::npos; });
+  EXPECT_TRUE(showsCountdown(screen)) << screen.text();
 
   session.sendKeys({"C-c"});
   session.waitForEnd();
@@ -155,6 +162,77 @@ TEST(SchedulerTerminalTest, StoppedAndContinuedItTakesRawModeAgainAndRepaintsEve
   session.sendKeys({"C-c"});
   EXPECT_TRUE(session.waitFor([&](const TmuxScreen&) { return processGone(pid); }).programEnded || processGone(pid));
   EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+}
+
+// The countdown's frame, bottom border and all, moved up by one row: the row the shell then prints on is a line
+// of its own below it.
+bool frameAbovePrompt(const TmuxScreen& shown) {
+  return shown.rowText(1).find("zav  Satellite pass scheduler") != std::string::npos &&
+         shown.rowText(24).starts_with("└") && shown.rowText(25) == "$" && shown.cursorRow == 25;
+}
+
+// Ctrl-Z, a byte in raw mode, stops zav as the suspend key stops a program: the shell gets the terminal in its
+// own mode, with its prompt below the countdown; fg brings the countdown back whole and in raw mode. At the
+// end the prompt comes below the table too.
+TEST(SchedulerTerminalTest, CtrlZStopsItAndFgBringsItBack) {
+  StationDirectory station;
+  const TmuxOptions options = countdownStation(station);
+  TmuxSession session("bash --norc --noprofile -i", options);
+  session.sendText("PS1='$ '\r");
+  session.sendText(zavCommand() + "\r");
+  const TmuxScreen before = session.waitFor(showsCountdown);
+  ASSERT_TRUE(showsCountdown(before)) << before.text();
+
+  session.sendKeys({"C-z"});
+  TmuxScreen screen = session.waitForText("Stopped");
+  EXPECT_EQ(screen.rowText(25), "$");
+  EXPECT_EQ(screen.cursorRow, 25);
+  session.sendText("echo shell $((6*7))\r");
+  session.waitForText("shell 42");
+
+  session.sendText("fg\r");
+  screen =
+      session.waitFor([](const TmuxScreen& shown) { return showsCountdown(shown) && !shown.contains("shell 42"); });
+  EXPECT_EQ(steadyRows(screen), steadyRows(before));
+  session.sendKeys({"C-s"});
+  session.waitForText("IN THE SHELL");
+  session.sendKeys({"Enter"});
+  session.waitFor(showsCountdown);
+
+  session.sendKeys({"C-c"});
+  screen = session.waitFor(frameAbovePrompt);
+  EXPECT_TRUE(frameAbovePrompt(screen)) << screen.text();
+  EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+}
+
+// With its output going to a file, zav still hands the Ctrl-S shell the terminal in its normal mode: Enter runs
+// the command typed, and what it prints shows on the terminal, not in the file.
+TEST(SchedulerTerminalTest, TheShellGetsTheTerminalWhenTheOutputGoesToAFile) {
+  StationDirectory station;
+  TmuxOptions options = countdownStation(station);
+  std::erase_if(options.environment, [](const auto& variable) { return variable.first == "COMSPEC"; });
+  options.environment.emplace_back("COMSPEC", std::nullopt);
+  TmuxSession session("faketime '2030-01-05 10:00:00' " + programPath("zav").string() + " > zav.log", options);
+  const auto log = [&] { return station.exists("zav.log") ? station.read("zav.log") : std::string(); };
+  const auto logged = [&](std::string_view line, int times = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (countOf(log(), line) < times && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return countOf(log(), line) >= times;
+  };
+  ASSERT_TRUE(logged("Next pass: AO-10"));
+
+  session.sendKeys({"C-s"});
+  ASSERT_TRUE(logged("Key Ctrl-S: command shell"));
+  session.sendText("echo shell $((6*7))\r");
+  session.waitForText("shell 42");
+  session.sendText("exit\r");
+  ASSERT_TRUE(logged("Next pass: AO-10", 2)); // back in the countdown
+  session.sendKeys({"C-c"});
+  session.waitForEnd();
+  EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+  EXPECT_EQ(log().find("shell 42"), std::string::npos) << log();
 }
 
 TEST(SchedulerTerminalTest, ResizesAndBackLeaveExactlyTheModelsScreen) {

@@ -4,8 +4,9 @@
 
 namespace tracker {
 
-// 0: the pass was followed (or the tracker stopped by a signal); 1: a failure (settings, elements, no pass);
-// 2: a wrong command line.
+// 0: the pass was followed (or the tracker stopped by a signal), the check found every device answering; 1: it
+// could not do that (elements the theory cannot use, no pass, a device that did not answer the check); 2: a
+// wrong command line or settings (Hamlib's models and options among them).
 int trackMain(int argc, char** argv);
 
 } // namespace tracker

@@ -1,6 +1,9 @@
 #include "track/tracker.h"
 
 #include "common/failure.h"
+#include "station/exit_status.h"
+#include "station/trace_file.h"
+#include "station/track_log.h"
 #include "track/report.h"
 
 #include <algorithm>
@@ -27,6 +30,8 @@ extern "C" void onStopSignal(int signal) {
 
 constexpr double longestPauseSeconds = 30.0;
 constexpr double searchWindowSeconds = 3600.0;
+// A dry run looks this far ahead for the next pass, a day at a time.
+constexpr double dryRunSearchDays = 30.0;
 
 } // namespace
 
@@ -110,18 +115,21 @@ Tracker::Tracker(TrackerOptions options, TrackerClock& clock, Devices& devices, 
 
 int Tracker::run() {
   readSettings();
+  if (options_.check)
+    return checkDevices();
   loadElements();
   findNextPass();
   if (options_.dryRun) {
     openDevices();
     planPass();
     printPass();
-    return 0;
+    return station::exitDone;
   }
   // A device call that hangs (a host that drops packets) must not keep the tracker past its deadline.
   clock_.endAt(deadline() + 10.0, (options_.stationDirectory / "TRACK.LOG").string(),
-               utcText(deadline() + 10.0) + " " + options_.satellite +
-                   " ended: a device call still hung 10 s after the deadline (LOS + 60 s)\n");
+               station::trackNoteLine(deadline() + 10.0, options_.satellite,
+                                      "ended: a device call still hung 10 s after the deadline (LOS + 60 s)") +
+                   "\n");
   openDevices();
   if (!clock_.stopRequested()) {
     planPass();
@@ -130,12 +138,111 @@ int Tracker::run() {
   }
   park();
   writeLogLine();
-  return 0;
+  if (statusShown_)
+    *output_.status << '\n' << std::flush;
+  return station::exitDone;
+}
+
+void Tracker::refused(std::string_view message) {
+  if (!options_.dryRun && !options_.check)
+    note("not followed: " + std::string(message));
 }
 
 void Tracker::readSettings() {
   settings_ = station::readStationSettings(settingsFile_, station::programs::track | station::programs::sked);
   satellite_ = followedSatellite(settings_, options_.satellite, settingsFile_.string());
+  // The options belong to the device named on its own line, wherever the two lines stand.
+  auto join = [](const std::optional<station::DeviceOptions>& options, std::optional<DeviceSetting>& device,
+                 const char* key) {
+    if (!options)
+      return;
+    if (!device)
+      station::failWrongInput(options->where + ": " + key + " options: there is no " + key + " line (" + key +
+                              " = MODEL DEVICE [SPEED])");
+    device->options = *options;
+  };
+  join(settings_.rotatorOptions, settings_.rotator, "rotator");
+  join(settings_.rigOptions, settings_.rig, "rig");
+  // A model or an option Hamlib does not know is found now, not retried through the whole pass.
+  if (settings_.rotator)
+    devices_.check(DeviceKind::rotator, *settings_.rotator);
+  if (settings_.rig)
+    devices_.check(DeviceKind::rig, *settings_.rig);
+}
+
+int Tracker::checkDevices() {
+  std::ostream& out = output_.out;
+  bool allAnswered = true;
+  char text[200];
+  auto options = [&](const DeviceSetting& setting, auto& device) {
+    for (const station::DeviceOption& o : setting.options.options) {
+      std::string held;
+      if (DeviceError e = device.option(o.name, held))
+        out << "         option   " << o.name << ": " << *e << '\n';
+      else
+        out << "         option   " << o.name << "=" << held << '\n';
+    }
+  };
+  auto heading = [&](const char* kind, DeviceKind k, const DeviceSetting& setting) {
+    out << kind << "model " << setting.model << " (" << devices_.modelName(k, setting.model) << ") at "
+        << setting.device << '\n';
+  };
+  if (!settings_.rotator) {
+    out << "rotator  none (no rotator line in " << settingsFile_.string() << ")\n";
+  } else {
+    heading("rotator  ", DeviceKind::rotator, *settings_.rotator);
+    std::unique_ptr<Rotator> rotator = devices_.rotator(*settings_.rotator);
+    Pointing at;
+    DeviceError e = rotator->open();
+    if (!e)
+      e = rotator->position(at);
+    if (e) {
+      out << "         " << *e << '\n';
+      allAnswered = false;
+    } else {
+      const RotatorLimits l = rotator->limits();
+      std::snprintf(text, sizeof text,
+                    "         position azimuth %.1f elevation %.1f\n"
+                    "         limits   azimuth %g..%g, elevation %g..%g\n",
+                    at.azimuth, at.elevation, l.minAzimuth, l.maxAzimuth, l.minElevation, l.maxElevation);
+      out << text;
+      options(*settings_.rotator, *rotator);
+    }
+  }
+  if (!settings_.rig) {
+    out << "rig      none (no rig line in " << settingsFile_.string() << ")\n";
+  } else {
+    heading("rig      ", DeviceKind::rig, *settings_.rig);
+    const bool uplink = satellite_.uplink || settings_.vfo != VfoChoice::none;
+    std::unique_ptr<Radio> radio = devices_.radio(*settings_.rig, settings_.vfo, uplink);
+    DeviceError e = radio->open();
+    auto link = [&](LinkRole role, const char* name) {
+      double hz = 0.0;
+      std::string mode;
+      if (!e)
+        e = radio->read(role, hz, mode);
+      if (!e) {
+        std::snprintf(text, sizeof text, "         %-8s %.6f MHz %s\n", name, hz / 1e6, mode.c_str());
+        out << text;
+      }
+    };
+    const char* vfos[] = {"none", "main-sub", "a-b"};
+    if (!e)
+      out << "         vfo      " << vfos[static_cast<int>(settings_.vfo)] << '\n';
+    link(LinkRole::downlink, "downlink");
+    if (uplink)
+      link(LinkRole::uplink, "uplink");
+    if (e) {
+      out << "         " << *e << '\n';
+      allAnswered = false;
+    } else {
+      if (!radio->vfoRemark().empty())
+        out << "         " << radio->vfoRemark() << '\n';
+      options(*settings_.rig, *radio);
+    }
+  }
+  out.flush();
+  return allAnswered ? 0 : 1;
 }
 
 void Tracker::loadElements() {
@@ -149,52 +256,105 @@ void Tracker::loadElements() {
   const std::string who = options_.satellite + " (catalogue number " + std::to_string(satellite_.catalogNumber) + ")";
   if (followed == nullptr)
     station::fail("no element set of " + who + " in the element files of " + settingsFile_.string());
-  if (followed->tooOld) {
-    char text[160];
-    std::snprintf(text, sizeof text, "the elements of %s are %.1f days old (age limit %g days): nothing is moved",
-                  who.c_str(), followed->ageDays, settings_.ageLimit);
-    station::fail(text);
-  }
   propagator_.emplace(followed->elements);
   if (propagator_->initialStatus() != orbit::PropagationStatus::ok)
     station::fail("the elements of " + who + " are ones the orbit theory cannot use: nothing is moved");
   observer_.emplace(*settings_.site);
+  // The listing holds the pass made from these same elements: it is followed, and the log says with what.
+  if (followed->tooOld) {
+    char text[200];
+    std::snprintf(text, sizeof text, "the elements of %s are %.1f days old (age limit %g days): followed with them",
+                  who.c_str(), followed->ageDays, settings_.ageLimit);
+    note(text);
+  }
 }
 
 void Tracker::findNextPass() {
+  if (options_.forMinutes)
+    return spanFromNow();
   const orbit::Instant now = clock_.now();
-  const orbit::PassSearchResult found =
-      orbit::findPasses(*propagator_, *observer_, now, now + searchWindowSeconds,
-                        orbit::PassSearch{settings_.horizon, satellite_.minimumElevationDeg});
-  for (auto p = found.passes.begin(); p != found.passes.end(); ++p) {
-    if (p->los <= now)
-      continue;
-    pass_ = *p;
-    // A dip behind the mask shorter than the pre-position is followed through, as one pass with the next stretch.
-    for (++p; p != found.passes.end() && p->aos - pass_.los < prePositionLead(); ++p) {
-      dips_.push_back({pass_.los, p->aos});
-      if (p->maxElevationDeg > pass_.maxElevationDeg) {
-        pass_.maxElevationDeg = p->maxElevationDeg;
-        pass_.culmination = p->culmination;
+  const orbit::PassSearch search{settings_.horizon, satellite_.minimumElevationDeg};
+  // A dry run looks ahead a day at a time until it finds one; the tracker itself follows a pass within the hour.
+  const double window = options_.dryRun ? orbit::secondsPerDay : searchWindowSeconds;
+  const int windows = options_.dryRun ? static_cast<int>(dryRunSearchDays) : 1;
+  orbit::PassSearchResult found;
+  for (int i = 0; i < windows; ++i) {
+    found = orbit::findPasses(*propagator_, *observer_, now + i * window, now + (i + 1) * window, search);
+    for (auto p = found.passes.begin(); p != found.passes.end(); ++p) {
+      if (p->los <= now)
+        continue;
+      pass_ = *p;
+      // A dip behind the mask shorter than the pre-position is followed through, as one pass with the next
+      // stretch.
+      for (++p; p != found.passes.end() && p->aos - pass_.los < prePositionLead(); ++p) {
+        dips_.push_back({pass_.los, p->aos});
+        if (p->maxElevationDeg > pass_.maxElevationDeg) {
+          pass_.maxElevationDeg = p->maxElevationDeg;
+          pass_.culmination = p->culmination;
+        }
+        pass_.los = p->los;
+        pass_.losAzimuthDeg = p->losAzimuthDeg;
+        pass_.losIsDecay = p->losIsDecay;
       }
-      pass_.los = p->los;
-      pass_.losAzimuthDeg = p->losAzimuthDeg;
-      pass_.losIsDecay = p->losIsDecay;
+      return;
     }
-    return;
+    if (found.decayed || found.alwaysUp)
+      break;
   }
   if (found.decayed)
     station::fail("the elements of " + options_.satellite + " give no position from " + utcText(found.stoppedAt) +
                   " on (the satellite has decayed): nothing is moved");
   if (found.alwaysUp)
-    station::fail(options_.satellite + " stays above the horizon for the next hour: there is no pass to follow");
-  station::fail(options_.satellite + " does not rise within the next hour: nothing is moved");
+    station::fail(options_.satellite + " stays above the horizon: there is no pass to follow (track " +
+                  options_.satellite + " --for MINUTES follows it)");
+  station::fail(options_.satellite +
+                (options_.dryRun
+                     ? " does not rise within " + std::to_string(static_cast<int>(dryRunSearchDays)) + " days"
+                     : std::string(" does not rise within the next hour: nothing is moved")));
+}
+
+void Tracker::spanFromNow() {
+  const orbit::Instant now = clock_.now();
+  const orbit::Instant end = now + *options_.forMinutes * 60.0;
+  auto lookAt = [&](orbit::Instant t) {
+    const orbit::Propagation p = propagator_->at(t);
+    if (p.status != orbit::PropagationStatus::ok)
+      station::fail("the elements of " + options_.satellite + " give no position at " + utcText(t) +
+                    " (the satellite has decayed): nothing is moved");
+    return observer_->lookFromTeme(p.state, t);
+  };
+  const orbit::LookAngles first = lookAt(now);
+  if (first.elevationDeg < settings_.horizon.elevationAt(first.azimuthDeg)) {
+    char text[200];
+    std::snprintf(text, sizeof text, "%s is below the horizon now (elevation %.1f): nothing is moved",
+                  options_.satellite.c_str(), first.elevationDeg);
+    station::fail(text);
+  }
+  // Until the end of the span, or until it sets within it.
+  const orbit::PassSearchResult found =
+      orbit::findPasses(*propagator_, *observer_, now, end, orbit::PassSearch{settings_.horizon, -90.0});
+  pass_ = orbit::Pass{};
+  pass_.aos = now;
+  pass_.los = end;
+  if (!found.alwaysUp && !found.passes.empty() && found.passes.front().los < end)
+    pass_.los = found.passes.front().los;
+  pass_.aosAzimuthDeg = first.azimuthDeg;
+  pass_.losAzimuthDeg = lookAt(pass_.los).azimuthDeg;
+  pass_.culmination = now;
+  pass_.maxElevationDeg = first.elevationDeg;
+  for (orbit::Instant t = now; t < pass_.los; t = t + 60.0) {
+    const double elevation = lookAt(t).elevationDeg;
+    if (elevation > pass_.maxElevationDeg) {
+      pass_.maxElevationDeg = elevation;
+      pass_.culmination = t;
+    }
+  }
 }
 
 void Tracker::openDevices() {
   if (!options_.dryRun) {
     // Nothing moves before the pre-position time.
-    if (!clock_.waitUntil(pass_.aos - prePositionLead())) {
+    if (!waitShowing(pass_.aos - prePositionLead())) {
       ending_ = "stopped before AOS";
       return;
     }
@@ -203,7 +363,7 @@ void Tracker::openDevices() {
       if (!trace_)
         note("cannot write the trace " + options_.traceFile->string() + ": " + std::strerror(errno));
       else
-        trace_ << traceHeader() << '\n' << std::flush;
+        trace_ << station::traceHeader() << '\n' << std::flush;
     }
   }
   if (settings_.rotator)
@@ -260,6 +420,9 @@ void Tracker::printPass() {
 void Tracker::prePosition() {
   if (!ending_.empty())
     return;
+  char text[120];
+  std::snprintf(text, sizeof text, "pre-positioning to azimuth %.1f", path_.startAzimuth);
+  showStatus(text);
   double t = std::ceil(clock_.now().unixSeconds / settings_.cycleSeconds) * settings_.cycleSeconds;
   for (; t < pass_.aos.unixSeconds; t += settings_.cycleSeconds) {
     if (!clock_.waitUntil(orbit::Instant{t})) {
@@ -313,6 +476,21 @@ bool Tracker::cycle(orbit::Instant t, Phase phase) {
   if (radio_ && radioState_.up)
     tuneRadio(look.rangeRateKmS);
   traceRow(t, look, pointing, positionsSent_ != positionsBefore, frequenciesSent_ != frequenciesBefore);
+  if (output_.status != nullptr) {
+    char text[200];
+    if (phase == Phase::pass)
+      std::snprintf(text, sizeof text, "following at azimuth %.1f elevation %.1f", look.azimuthDeg, look.elevationDeg);
+    else
+      std::snprintf(text, sizeof text, "pre-positioned at azimuth %.1f, AOS in %.0f s", pointing.azimuth,
+                    std::max(0.0, pass_.aos - t));
+    std::string line = text;
+    if (satellite_.downlink) {
+      std::snprintf(text, sizeof text, ", Doppler %+.0f Hz on the downlink",
+                    receiveFrequency(satellite_.downlink->hz, look.rangeRateKmS) - satellite_.downlink->hz);
+      line += text;
+    }
+    showStatus(line);
+  }
   return true;
 }
 
@@ -423,17 +601,44 @@ void Tracker::answered(DeviceState& state, const char* device) {
 }
 
 void Tracker::note(const std::string& message) {
-  const std::string line = utcText(clock_.now()) + " " + options_.satellite + " " + message;
+  const std::string line = station::trackNoteLine(clock_.now(), options_.satellite, message);
   // A dry run leaves the station's files as they are.
-  if (options_.dryRun) {
+  if (options_.dryRun || options_.check) {
     output_.errors << "track: " << message << '\n' << std::flush;
     return;
   }
   if (!log_.is_open())
     log_.open(options_.stationDirectory / "TRACK.LOG", std::ios::out | std::ios::app);
   log_ << line << '\n' << std::flush;
-  if (!output_.errorsToTerminal)
+  if (statusShown_) {
+    // Above the status line, which is drawn again by the next cycle.
+    *output_.status << "\r\033[K" << std::flush;
     output_.errors << "track: " << message << '\n' << std::flush;
+  } else if (!output_.errorsToTerminal || output_.status != nullptr) {
+    output_.errors << "track: " << message << '\n' << std::flush;
+  }
+}
+
+bool Tracker::waitShowing(orbit::Instant t) {
+  if (output_.status == nullptr)
+    return clock_.waitUntil(t);
+  while (clock_.now() < t) {
+    char text[120];
+    std::snprintf(text, sizeof text, "waiting for AOS at %s, in %.0f s", utcText(pass_.aos).c_str(),
+                  std::ceil(pass_.aos - clock_.now()));
+    showStatus(text);
+    const orbit::Instant next{std::min(t.unixSeconds, std::floor(clock_.now().unixSeconds) + 1.0)};
+    if (!clock_.waitUntil(next))
+      return false;
+  }
+  return true;
+}
+
+void Tracker::showStatus(const std::string& text) {
+  if (output_.status == nullptr)
+    return;
+  *output_.status << "\r" << options_.satellite << ": " << text << "\033[K" << std::flush;
+  statusShown_ = true;
 }
 
 void Tracker::park() {
@@ -444,6 +649,9 @@ void Tracker::park() {
                       std::clamp(settings_.park->elevation, limits_.minElevation, limits_.maxElevation)};
   // After a stop it tries once; after LOS until the deadline.
   const bool stopped = clock_.stopRequested();
+  char text[80];
+  std::snprintf(text, sizeof text, "parking at azimuth %.1f elevation %.1f", park.azimuth, park.elevation);
+  showStatus(text);
   while (true) {
     reconnect(clock_.now());
     if (rotatorState_.up) {
@@ -462,10 +670,10 @@ void Tracker::park() {
 }
 
 void Tracker::writeLogLine() {
-  PassRecord record{
+  station::TrackedPass record{
       options_.satellite, pass_,  positionsSent_, frequenciesSent_, rotatorState_.faults + radioState_.faults,
       firstFault_,        ending_};
-  const std::string line = logLine(record);
+  const std::string line = station::trackPassLine(record);
   if (!log_.is_open())
     log_.open(options_.stationDirectory / "TRACK.LOG", std::ios::out | std::ios::app);
   log_ << line << '\n' << std::flush;
@@ -477,13 +685,13 @@ void Tracker::traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing
                        bool frequencySent) {
   if (!trace_.is_open())
     return;
-  TraceRow row{t,  look.azimuthDeg, look.elevationDeg, look.rangeKm, look.rangeRateKmS, {},
-               {}, pointing,        positionSent,      frequencySent};
+  station::TraceRow row{t,  look.azimuthDeg,  look.elevationDeg,  look.rangeKm, look.rangeRateKmS, {},
+                        {}, pointing.azimuth, pointing.elevation, positionSent, frequencySent};
   if (satellite_.downlink)
     row.downlinkHz = std::round(receiveFrequency(satellite_.downlink->hz, look.rangeRateKmS));
   if (satellite_.uplink)
     row.uplinkHz = std::round(transmitFrequency(satellite_.uplink->hz, look.rangeRateKmS));
-  trace_ << traceLine(row) << '\n' << std::flush;
+  trace_ << station::traceLine(row) << '\n' << std::flush;
 }
 
 } // namespace tracker

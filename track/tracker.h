@@ -23,6 +23,8 @@ struct TrackerOptions {
   std::optional<std::filesystem::path> traceFile; // --trace FILE
   bool dryRun = false;                            // --dry-run: print the pass and the path, move nothing
   std::filesystem::path stationDirectory = ".";   // STATION.CFG and the log TRACK.LOG live here
+  bool check = false;                             // --check: open the devices, print what they hold, end
+  std::optional<double> forMinutes;               // --for MINUTES: follow from now for that long
 };
 
 // The satellite the tracker follows, as the station's settings give it.
@@ -67,6 +69,8 @@ struct TrackerOutput {
   std::ostream& out;     // --dry-run's description
   std::ostream& errors;  // fault messages, when `errorsToTerminal` is false
   bool errorsToTerminal; // standard error is a terminal: faults go to the log only
+  // Run by hand in a terminal: one status line, rewritten as the tracker goes, on this stream.
+  std::ostream* status = nullptr;
 };
 
 // A device with its faults: open or not, when to try again, and how long the pause has grown.
@@ -82,16 +86,24 @@ class Tracker {
 public:
   Tracker(TrackerOptions options, TrackerClock& clock, Devices& devices, TrackerOutput output);
 
-  // The whole run: 0 when the pass was followed (whatever faults there were) or the tracker was stopped; a
-  // failure before the pass (settings, elements, no pass in the next hour) is thrown.
+  // The whole run: exitDone when the pass was followed (whatever faults there were) or the tracker was stopped;
+  // a failure before the pass (settings, elements, no pass in the next hour) is thrown.
   int run();
+  // A failure has ended the run before the pass: why, in TRACK.LOG (a dry run or a check leaves it as it is).
+  void refused(std::string_view message);
 
   // STATION.CFG in the station directory, for the satellite of the options: the tracker's keys and the
-  // predictor's are checked, so that a settings file the tracker takes is one the predictor takes.
+  // predictor's are checked, so that a settings file the tracker takes is one the predictor takes; and
+  // Hamlib's models and options, so that a wrong one is found now.
   void readSettings();
-  // The newest element set of the satellite from the element files; too old or missing ends the run.
+  // --check: opens the rotator and the rig, prints their position, limits, frequencies and modes; 0 when every
+  // device of the settings answered, 1 otherwise.
+  int checkDevices();
+  // The newest element set of the satellite from the element files; one the orbit theory cannot use ends the
+  // run, one past the age limit is followed with a note in the log.
   void loadElements();
-  // The pass in progress or the next one whose AOS is less than an hour away.
+  // The pass in progress or the next one whose AOS is less than an hour away (any time ahead for a dry run);
+  // with --for, the span from now.
   void findNextPass();
   // Waits until the pre-position time, then opens the rotator and the radio (a dry run opens the rotator only
   // to learn its limits and position).
@@ -127,6 +139,11 @@ private:
   // A command of the device succeeded: the pause between retries starts again from its shortest.
   void answered(DeviceState& state, const char* device);
   void note(const std::string& message);
+  // With --for: from now for the minutes asked, or until the satellite sets.
+  void spanFromNow();
+  // Waits until t, the status line counting down to AOS meanwhile; false when stopped.
+  bool waitShowing(orbit::Instant t);
+  void showStatus(const std::string& text);
   void traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing pointing, bool positionSent,
                 bool frequencySent);
   // How long before AOS the tracker opens the devices and turns to the AOS point: the pre-position time, or
@@ -166,6 +183,8 @@ private:
   int frequenciesSent_ = 0;
   std::string firstFault_;
   std::string ending_; // why the pass ended early: "stopped", "the satellite decayed", ...
+
+  bool statusShown_ = false;
 
   std::ofstream trace_;
   std::ofstream log_;

@@ -36,6 +36,11 @@ void Scheduler::run() {
   }
 }
 
+void Scheduler::leaveScreen() {
+  screen_.moveCursor(screenRows, 1);
+  screen_.printText("", true);
+}
+
 void Scheduler::readSchedulerConfig() {
   channels_.openTextFile("ZAV.CFG", configChannel, FileMode::Input);
   config.trackDirectory = settingText(channels_.readItem(configChannel));

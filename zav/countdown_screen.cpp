@@ -32,7 +32,7 @@ constexpr char doubleTeeRight = '\xC6';
 constexpr char doubleTeeLeft = '\xB5';
 constexpr char doubleCross = '\xD8';
 
-constexpr std::string_view title = "zav  Satellite pass scheduler  v1.16";
+constexpr std::string_view title = "zav  Satellite pass scheduler  v" STATION_VERSION;
 constexpr int titleColumn = 9;
 constexpr std::string_view keyHelp = "^C End ^S Shell ^U Update"; // the 25 cells of row 24 from column 55
 

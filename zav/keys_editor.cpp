@@ -37,7 +37,9 @@ std::optional<Next> Scheduler::handleKey() {
     return runEscMenu();
   }
   if (key == ctrlC) {
-    note("Key Ctrl-C: abort");
+    // A request to stop (TERM, a hang-up) comes as Ctrl-C does; the line says which it was.
+    const std::string_view signal = console_.keyboard().signalOfLastKey();
+    note(signal.empty() ? "Key Ctrl-C: abort" : "Signal " + std::string(signal) + ": abort");
     return abortBatch();
   }
   if (key == ctrlS) {

@@ -21,8 +21,11 @@ int main(int argc, char** argv) {
     // A hang-up of the terminal, or a request to stop (the outer loop passing on TERM, INT or HUP), ends the
     // countdown as Ctrl-C does: TRACK.BAT gets the abort form, and no launch can follow.
     station::answerEndSignalsWithKey("\x03");
+    // Ctrl-Z stops the countdown as in any program of a shell with job control; fg brings it back whole.
+    station::stopOnSuspendKey();
     station::Scheduler scheduler(platform.clock(), platform.console(), platform.channels(),
                                  platform.commandProcessor());
     scheduler.run();
+    scheduler.leaveScreen();
   });
 }

@@ -13,7 +13,7 @@
 #include "common/command_processor.h"
 #include "common/console.h"
 #include "common/files.h"
-#include "passes/pass_file.h"
+#include "station/pass_file.h"
 
 namespace station {
 
@@ -57,6 +57,9 @@ public:
 
   // The whole run, from the first start to the hand-off.
   void run();
+  // After the run: the cursor goes to a line of its own below the table (the screen scrolled up by one row), so
+  // what prints next, such as the shell's prompt, does not land in the table.
+  void leaveScreen();
 
   // Configuration and start-up.
   void readSchedulerConfig();

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "passes/pass_clock.h"
+#include "station/pass_clock.h"
 #include "zav/scheduler.h"
 
 namespace station {

@@ -1,4 +1,4 @@
-#include "passes/pass_clock.h"
+#include "station/pass_clock.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "passes/pass_file.h"
+#include "station/pass_file.h"
 #include "support/failure_message.h"
 #include "support/station_directory.h"
 

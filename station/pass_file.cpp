@@ -1,4 +1,4 @@
-#include "passes/pass_file.h"
+#include "station/pass_file.h"
 
 #include "common/formatted_field.h"
 #include "common/number_text.h"

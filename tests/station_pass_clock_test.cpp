@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "passes/pass_clock.h"
+#include "station/pass_clock.h"
 #include "support/fake_clock.h"
 
 namespace station {

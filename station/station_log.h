@@ -1,0 +1,26 @@
+#pragma once
+// STATION.LOG, the station loop's log of a pass it had to leave (the kit's STATION.BAT writes it; no program
+// does): one line per fault, CR LF at its end, the date and time of the station's clock (local time), the
+// satellite (the batch file's name without ".BAT", possibly empty) and the reason, two blanks between them:
+//
+//   12-21-2026  09:05:03  SAT1  SAT1.BAT failed (exit status 1): the TNC's serial device ... is missing.
+//
+// The reason may hold anything; a satellite name is taken to hold no two blanks in a row.
+
+#include <string>
+#include <string_view>
+
+#include "station/file_lines.h"
+
+namespace station {
+
+struct StationLogEntry {
+  DateTimeFields when; // local time
+  std::string satellite;
+  std::string reason;
+  bool operator==(const StationLogEntry&) const = default;
+};
+
+FileReading<StationLogEntry> readStationLog(std::string_view bytes);
+
+} // namespace station
