@@ -14,10 +14,10 @@
 #include <string>
 #include <thread>
 
-#include "common/console.h"
-#include "common/terminal_display.h"
-#include "common/terminal_keyboard.h"
-#include "common/tones.h"
+#include "console/console.h"
+#include "console/terminal_display.h"
+#include "console/terminal_keyboard.h"
+#include "console/tones.h"
 
 namespace {
 

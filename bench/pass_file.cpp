@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/clock.h"
-#include "common/files.h"
+#include "devices/files.h"
 #include "station/pass_clock.h"
 #include "station/pass_file.h"
 

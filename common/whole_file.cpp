@@ -1,6 +1,6 @@
 #include "common/whole_file.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 #include <cerrno>
 #include <cstring>

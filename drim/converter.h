@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/console.h"
-#include "common/files.h"
+#include "console/console.h"
+#include "devices/files.h"
 
 namespace station {
 

@@ -1,7 +1,7 @@
 // drim: turns the pass listing SCHEDULE.DMP into the pass file AOS.DMP for zav.
 
-#include "common/program.h"
 #include "drim/converter.h"
+#include "frame/program.h"
 
 int main(int argc, char** argv) {
   const station::ProgramInfo info{

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/number_text.h"
-#include "common/text.h"
 #include "drim/converter.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 #include "station/pass_clock.h"
 
 namespace station {

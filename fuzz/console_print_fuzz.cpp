@@ -1,5 +1,5 @@
 // Printing arbitrary bytes on the console model: glyphs or control actions, never a cursor off the screen.
-#include "common/console_model.h"
+#include "console/console_model.h"
 #include "fuzz/fuzz_check.h"
 
 using namespace station;

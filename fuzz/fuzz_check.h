@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 namespace station::fuzz {
 

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <system_error>
 
-#include "common/command_processor.h"
-#include "common/files.h"
+#include "devices/files.h"
 #include "fuzz/fuzz_check.h"
+#include "runtime/command_processor.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"
 

@@ -1,8 +1,8 @@
 // The leading-number rule on arbitrary text, and the number texts of what it reads.
 #include <cmath>
 
-#include "common/number_text.h"
 #include "fuzz/fuzz_check.h"
+#include "runtime/number_text.h"
 
 using namespace station;
 

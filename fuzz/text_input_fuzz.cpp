@@ -1,6 +1,6 @@
 // Comma-separated and whole-line reading of arbitrary file bytes, in an order the input itself chooses.
-#include "common/text_input.h"
 #include "fuzz/fuzz_check.h"
+#include "runtime/text_input.h"
 
 using namespace station;
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "common/console.h"
-#include "common/files.h"
-#include "common/serial_port.h"
+#include "console/console.h"
+#include "devices/files.h"
+#include "devices/serial_port.h"
 
 namespace station {
 

@@ -1,7 +1,7 @@
 // nux: guards a satellite pass by asking the TNC which stations it has heard.
 
-#include "common/program.h"
-#include "common/serial_port.h"
+#include "devices/serial_port.h"
+#include "frame/program.h"
 #include "nux/guard.h"
 
 int main(int argc, char** argv) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/environment.h"
-#include "common/failure.h"
-#include "common/number_text.h"
-#include "common/text.h"
 #include "nux/guard.h"
+#include "runtime/environment.h"
+#include "runtime/failure.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 
 namespace station {
 

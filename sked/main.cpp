@@ -1,6 +1,6 @@
 // sked: predicts the station's passes from current element sets and writes the pass listing SCHEDULE.DMP.
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "sked/predictor.h"
 #include "station/exit_status.h"
 

@@ -1,8 +1,8 @@
 #include "sked/predictor.h"
 
-#include "common/failure.h"
-#include "common/files.h"
 #include "common/whole_file.h"
+#include "devices/files.h"
+#include "runtime/failure.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // could not be done (element files without the satellite, no pass, a file it cannot write), 2 the command line
 // or the settings are wrong.
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 namespace station {
 

@@ -2,7 +2,7 @@
 
 #include <tuple>
 
-#include "common/formatted_field.h"
+#include "runtime/formatted_field.h"
 
 namespace station {
 

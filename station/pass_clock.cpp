@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/number_text.h"
+#include "runtime/number_text.h"
 
 namespace station {
 

@@ -1,7 +1,7 @@
 #include "station/pass_file.h"
 
-#include "common/formatted_field.h"
-#include "common/number_text.h"
+#include "runtime/formatted_field.h"
+#include "runtime/number_text.h"
 
 namespace station {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/files.h"
+#include "devices/files.h"
 
 namespace station {
 

@@ -1,8 +1,8 @@
 #include "station/settings.h"
 
-#include "common/failure.h"
 #include "common/whole_file.h"
 #include "orbit/elements.h"
+#include "runtime/failure.h"
 #include "station/value_text.h"
 
 #include <hamlib/rig.h>
@@ -111,9 +111,9 @@ Link linkLine(const SettingValue& v) {
 // it, its parser with its range, its help line.
 using namespace programs;
 constexpr KeyRow keyTable[] = {
-    {"site", "--site", "\"LAT LON HEIGHT\"", once, sked | track, siteLine,
+    {"site", "--site", "\"LAT LON HEIGHT\"", once, sked | track | status, siteLine,
      "degrees north, degrees east (west negative), metres"},
-    {"elements", "--elements", "FILE", repeats, sked | track,
+    {"elements", "--elements", "FILE", repeats, sked | track | status,
      [](const SettingValue& v, StationSettings& s) {
        if (v.text().empty())
          v.bad("elements needs a file name", v.text());
@@ -130,7 +130,7 @@ constexpr KeyRow keyTable[] = {
        s.minimumElevation = v.ranged(v.text(), -9.0, 89.0, "minimum elevation must lie between -9 and 89 degrees");
      },
      "passes must reach this elevation (default 0)"},
-    {"horizon", "--horizon", "DEG|AZ:EL...", once, sked | track,
+    {"horizon", "--horizon", "DEG|AZ:EL...", once, sked | track | status,
      [](const SettingValue& v, StationSettings& s) {
        orbit::HorizonReading read = orbit::readHorizonMask(v.text());
        if (!read.error.empty())
@@ -138,7 +138,7 @@ constexpr KeyRow keyTable[] = {
        s.horizon = std::move(read.mask);
      },
      "AOS and LOS are the crossings of this elevation or mask (default 0)"},
-    {"hour offset", "--hour-offset", "H", once, sked,
+    {"hour offset", "--hour-offset", "H", once, sked | status,
      [](const SettingValue& v, StationSettings& s) {
        s.hourOffset = v.ranged(v.text(), -24.0, 24.0, "hour offset must lie between -24 and 24 hours");
        // zav takes whole hours from its clock's hour, so a part of an hour would shift every pass against it.
@@ -146,12 +146,12 @@ constexpr KeyRow keyTable[] = {
          v.bad("hour offset must be a whole number of hours, as zav counts them", v.text());
      },
      "hours taken from the local time, as in ZAV.CFG (default 0)"},
-    {"age limit", "--age-limit", "DAYS", once, sked | track,
+    {"age limit", "--age-limit", "DAYS", once, sked | track | status,
      [](const SettingValue& v, StationSettings& s) {
        s.ageLimit = v.ranged(v.text(), 0.0, 3660.0, "age limit must be a number of days from 0 to 3660");
      },
      "warn about elements older than this (default 7)"},
-    {"satellite", "", "", repeats, sked | track, satelliteLine,
+    {"satellite", "", "", repeats, sked | track | status, satelliteLine,
      "a satellite the station works: CATNO NAME [MINIMUM-ELEVATION]"},
     {"elements url", "", "", once, sked,
      [](const SettingValue& v, StationSettings& s) { s.elementsUrl = std::string(v.text()); },
@@ -210,12 +210,26 @@ constexpr KeyRow keyTable[] = {
          v.wrong("expected main-sub, a-b or none");
      },
      "which VFOs carry the downlink and the uplink: main-sub, a-b or none (default none)"},
-    {"downlink *", "", "", once, track,
+    {"downlink *", "", "", once, track | status,
      [](const SettingValue& v, StationSettings& s) { s.downlinks[std::string(v.satelliteName())] = linkLine(v); },
      "a satellite's downlink: MHZ MODE"},
-    {"uplink *", "", "", once, track,
+    {"uplink *", "", "", once, track | status,
      [](const SettingValue& v, StationSettings& s) { s.uplinks[std::string(v.satelliteName())] = linkLine(v); },
      "a satellite's uplink: MHZ MODE"},
+    {"status port", "", "", once, status,
+     [](const SettingValue& v, StationSettings& s) {
+       // [ADDRESS:]PORT: the service starts status --serve with it.
+       const std::string_view text = v.text();
+       const std::string_view port = text.substr(text.rfind(':') == std::string_view::npos ? 0 : text.rfind(':') + 1);
+       if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos ||
+           std::stoi(std::string(port)) > 65535 || std::stoi(std::string(port)) < 1)
+         v.wrong("expected [ADDRESS:]PORT, a port from 1 to 65535");
+       s.statusPort = std::string(text);
+     },
+     "where status --serve serves the station's pages: [ADDRESS:]PORT (default none)"},
+    {"notify", "", "", once, status,
+     [](const SettingValue& v, StationSettings& s) { s.notify = std::string(v.text()); },
+     "a command status runs once for every new event of the station (default none)"},
 };
 
 // The word of a key of one satellite ("downlink" of "downlink *"); empty for a plain key.

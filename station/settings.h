@@ -143,6 +143,9 @@ struct StationSettings {
   VfoChoice vfo = VfoChoice::none;
   std::map<std::string, Link, std::less<>> downlinks; // by the satellite's station name
   std::map<std::string, Link, std::less<>> uplinks;
+  // The station's pages.
+  std::string statusPort; // [ADDRESS:]PORT for status --serve; empty: not served
+  std::string notify;     // the command status runs for each new event; empty: none
 };
 
 // What a row's parser is handed: one value, where it came from, and the ways to read it that fail with that

@@ -1,8 +1,8 @@
 // Start of the updater, its configuration TEB.CFG and the reading of the element bulletin.
 
-#include "common/failure.h"
-#include "common/number_text.h"
-#include "common/text.h"
+#include "runtime/failure.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 #include "teb/updater.h"
 
 namespace station {

@@ -1,6 +1,6 @@
 // teb: writes the elements of a Keplerian bulletin into the tracking program's orbit file.
 
-#include "common/program.h"
+#include "frame/program.h"
 #include "teb/updater.h"
 
 int main(int argc, char** argv) {

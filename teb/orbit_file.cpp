@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cmath>
 
-#include "common/number_text.h"
-#include "common/text.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 #include "teb/updater.h"
 
 namespace station {

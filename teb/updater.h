@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
-#include "common/files.h"
+#include "console/console.h"
+#include "devices/files.h"
 
 namespace station {
 

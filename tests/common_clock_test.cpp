@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "common/clock.h"
-#include "common/environment.h"
+#include "runtime/environment.h"
 #include "support/failure_message.h"
 
 namespace station {

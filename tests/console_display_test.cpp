@@ -1,4 +1,5 @@
-#include "common/terminal_display.h"
+#include "console/cp437.h"
+#include "console/terminal_display.h"
 
 #include <gtest/gtest.h>
 

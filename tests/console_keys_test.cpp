@@ -1,4 +1,4 @@
-#include "common/terminal_keyboard.h"
+#include "console/terminal_keyboard.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,11 +1,11 @@
-#include "common/console_model.h"
+#include "console/console_model.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 namespace station {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/tones.h"
+#include "console/tones.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "support/station_directory.h"
 
 namespace station {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/failure.h"
 #include "drim_rig.h"
+#include "runtime/failure.h"
 
 namespace station {
 namespace {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/failure.h"
-#include "common/files.h"
+#include "devices/files.h"
 #include "nux/guard.h"
+#include "runtime/failure.h"
 #include "support/failure_message.h"
 #include "support/fake_clock.h"
 #include "support/fake_console.h"

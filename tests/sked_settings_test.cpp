@@ -2,7 +2,7 @@
 
 #include "sked/predictor.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 #include <gtest/gtest.h>
 

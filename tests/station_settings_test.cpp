@@ -2,7 +2,7 @@
 
 #include "station/settings.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "support/failure_message.h"
 #include "support/station_directory.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "support/fake_console.h"
 #include "support/station_directory.h"
 #include "teb/updater.h"

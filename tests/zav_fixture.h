@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/command_processor.h"
-#include "common/files.h"
+#include "devices/files.h"
+#include "runtime/command_processor.h"
 #include "station/pass_clock.h"
 #include "support/failure_message.h"
 #include "support/fake_clock.h"

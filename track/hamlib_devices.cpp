@@ -3,7 +3,7 @@
 
 #include "track/devices.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 #include <hamlib/rig.h>
 #include <hamlib/rotator.h>

@@ -1,6 +1,6 @@
 #include "track/main_program.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "station/exit_status.h"
 #include "track/tracker.h"
 

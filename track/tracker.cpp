@@ -1,6 +1,6 @@
 #include "track/tracker.h"
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "station/exit_status.h"
 #include "station/trace_file.h"
 #include "station/track_log.h"

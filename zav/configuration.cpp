@@ -1,9 +1,9 @@
 // Configuration and start-up: ZAV.CFG, the start from nothing, and the loop that carries the scheduler from
 // one flow to the next.
 
-#include "common/failure.h"
-#include "common/number_text.h"
-#include "common/text.h"
+#include "runtime/failure.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 #include "zav/scheduler.h"
 
 namespace station {
@@ -41,10 +41,11 @@ void Scheduler::leaveScreen() {
   screen_.printText("", true);
 }
 
-void Scheduler::readSchedulerConfig() {
-  channels_.openTextFile("ZAV.CFG", configChannel, FileMode::Input);
-  config.trackDirectory = settingText(channels_.readItem(configChannel));
-  const auto number = [&] { return numberValue(channels_.readItem(configChannel)); };
+SchedulerConfig readSchedulerConfig(Channels& channels) {
+  SchedulerConfig config;
+  channels.openTextFile("ZAV.CFG", configChannel, FileMode::Input);
+  config.trackDirectory = settingText(channels.readItem(configChannel));
+  const auto number = [&] { return numberValue(channels.readItem(configChannel)); };
   config.launchLead = toInt32(number());
   config.alertLead = static_cast<float>(number());
   config.hourOffset = static_cast<float>(number());
@@ -54,6 +55,11 @@ void Scheduler::readSchedulerConfig() {
   config.highlightColour = static_cast<float>(number());
   config.textColour = static_cast<float>(number());
   config.overlapColour = static_cast<float>(number());
+  return config;
+}
+
+void Scheduler::readSchedulerConfig() {
+  config = station::readSchedulerConfig(channels_);
 }
 
 Next Scheduler::startScheduler() {

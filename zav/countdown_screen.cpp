@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "common/clock.h"
-#include "common/number_text.h"
-#include "common/text.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 #include "zav/scheduler.h"
 
 namespace station {

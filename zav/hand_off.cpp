@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 #include "zav/scheduler.h"
 
 namespace station {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/number_text.h"
-#include "common/text.h"
+#include "runtime/number_text.h"
+#include "runtime/text.h"
 #include "zav/scheduler.h"
 
 namespace station {

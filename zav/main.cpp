@@ -1,8 +1,8 @@
 // zav, the pass scheduler of the station.
 
-#include "common/exclusive_hold.h"
-#include "common/program.h"
-#include "common/terminal_keyboard.h"
+#include "console/terminal_signals.h"
+#include "devices/exclusive_hold.h"
+#include "frame/program.h"
 #include "zav/scheduler.h"
 
 int main(int argc, char** argv) {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "common/clock.h"
-#include "common/command_processor.h"
-#include "common/console.h"
-#include "common/files.h"
+#include "console/console.h"
+#include "devices/files.h"
+#include "runtime/command_processor.h"
 #include "station/pass_file.h"
 
 namespace station {
@@ -120,6 +120,17 @@ private:
   Channels& channels_;
   CommandProcessor& commandProcessor_;
 };
+
+// One step of the walk through the pass table at `now`, from the entry after `previous`: the entry the walk
+// stands on after the step, and whether it takes that pass (false: a past or Delete pass, and the walk goes on).
+struct PassStep {
+  int32_t index = 0;
+  bool taken = false;
+};
+PassStep nextPassStep(const PassTable& table, int32_t previous, int32_t now);
+
+// The ten settings of ZAV.CFG, read from the current directory on channel 1 (left open: the caller closes).
+SchedulerConfig readSchedulerConfig(Channels& channels);
 
 // The name of a satellite's batch file as TRACK.BAT's "CALL <name>.BAT" holds it: the satellite's name with every
 // byte other than a letter, digit, "-" or "_" as "_" ("AO 27" gives AO_27, an empty name "_"), so no command

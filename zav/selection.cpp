@@ -43,29 +43,39 @@ int32_t Scheduler::tableCapacity() const {
   return passTable.capacity();
 }
 
+PassStep nextPassStep(const PassTable& table, int32_t previous, int32_t now) {
+  static const PassRecord empty;
+  const auto entry = [&](int32_t index) -> const PassRecord& {
+    return index < 1 || index > table.capacity() ? empty : table[index];
+  };
+  int32_t index = previous + 1;
+  // A pass in progress counts as past: only its AOS is looked at. A pass at `now` is not past.
+  if (now > entry(index).aos) {
+    return {index, false};
+  }
+  // An Override pass is taken instead of the one before it, overlapping or not.
+  if (entry(index + 1).status == overrideStatus && entry(index).status < overrideStatus) {
+    ++index;
+  }
+  // A Priority pass is taken instead of an earlier Normal or Delete pass that it overlaps.
+  const PassRecord& chosen = entry(index);
+  const PassRecord& following = entry(index + 1);
+  if (following.status == priorityStatus && chosen.status != priorityStatus && chosen.status != overrideStatus &&
+      static_cast<double>(int64_t{following.aos} - chosen.aos) < static_cast<double>(chosen.duration)) {
+    ++index;
+  }
+  return {index, entry(index).status != deleteStatus};
+}
+
 Next Scheduler::selectNextPass() {
   for (;;) {
     now = currentPassClock(clock_, config.hourOffset);
     if (nextPass >= tableCapacity()) {
       return showOutOfPasses();
     }
-    ++nextPass;
-    // A pass in progress counts as past: only its AOS is looked at. A pass at `now` is not past.
-    if (now > entry(nextPass).aos) {
-      continue;
-    }
-    // An Override pass is taken instead of the one before it, overlapping or not.
-    if (entry(nextPass + 1).status == overrideStatus && entry(nextPass).status < overrideStatus) {
-      ++nextPass;
-    }
-    // A Priority pass is taken instead of an earlier Normal or Delete pass that it overlaps.
-    const PassRecord& chosen = entry(nextPass);
-    const PassRecord& following = entry(nextPass + 1);
-    if (following.status == priorityStatus && chosen.status != priorityStatus && chosen.status != overrideStatus &&
-        static_cast<double>(int64_t{following.aos} - chosen.aos) < static_cast<double>(chosen.duration)) {
-      ++nextPass;
-    }
-    if (entry(nextPass).status == deleteStatus) {
+    const PassStep step = nextPassStep(passTable, nextPass, now);
+    nextPass = step.index;
+    if (!step.taken) {
       continue;
     }
     const PassRecord& pass = entry(nextPass);

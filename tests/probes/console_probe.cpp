@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
+#include "console/system_console.h"
 #include "probes/console_probe_drawing.h"
 
 int main(int argc, char** argv) {

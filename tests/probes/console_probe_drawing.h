@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/console_model.h"
+#include "console/console_model.h"
 
 namespace station::test {
 

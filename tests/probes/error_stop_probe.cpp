@@ -1,8 +1,8 @@
 // A program for the end-to-end tests of the program frame: it opens two channels, writes to them and the
 // screen, and then fails with "Disk full" when PROBE_FAIL is set.
 
-#include "common/environment.h"
-#include "common/program.h"
+#include "frame/program.h"
+#include "runtime/environment.h"
 
 int main(int argc, char** argv) {
   const station::ProgramInfo info{"probe", "PROBE   ", "probe: writes OUT.TXT and LOG.NUX, then fails if asked\n"};

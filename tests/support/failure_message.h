@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "common/failure.h"
+#include "runtime/failure.h"
 
 namespace station::test {
 

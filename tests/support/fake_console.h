@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
-#include "common/tones.h"
+#include "console/console.h"
+#include "console/tones.h"
 #include "support/fake_clock.h"
 
 namespace station::test {

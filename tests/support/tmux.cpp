@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "common/terminal_display.h"
+#include "console/cp437.h"
 #include "process.h"
 
 namespace station::test {

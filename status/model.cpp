@@ -1,0 +1,81 @@
+#include "status/model.h"
+
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+namespace status {
+
+namespace {
+constexpr std::array<std::string_view, 7> outcomeNames = {"heard", "not-heard", "zapped",     "aborted",
+                                                          "fault", "missed",    "passed-over"};
+} // namespace
+
+std::string_view outcomeName(Outcome outcome) {
+  return outcomeNames[static_cast<std::size_t>(outcome)];
+}
+
+std::optional<Outcome> outcomeFromName(std::string_view name) {
+  for (std::size_t i = 0; i < outcomeNames.size(); ++i) {
+    if (outcomeNames[i] == name) {
+      return static_cast<Outcome>(i);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string statusWord(float status) {
+  if (status == -1) {
+    return "Delete";
+  }
+  if (status == 0) {
+    return "Normal";
+  }
+  if (status == 1) {
+    return "Priority";
+  }
+  if (status == 2) {
+    return "Override";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "status %g", static_cast<double>(status));
+  return text;
+}
+
+std::string isoUtc(Seconds t) {
+  const std::time_t time = static_cast<std::time_t>(t);
+  std::tm tm{};
+  gmtime_r(&time, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return text;
+}
+
+std::string localText(Seconds t) {
+  const std::time_t time = static_cast<std::time_t>(t);
+  std::tm tm{};
+  localtime_r(&time, &tm);
+  char text[48];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &tm);
+  return text;
+}
+
+std::string localClock(Seconds t) {
+  const std::time_t time = static_cast<std::time_t>(t);
+  std::tm tm{};
+  localtime_r(&time, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%a %H:%M", &tm);
+  return text;
+}
+
+std::string zoneText(Seconds t) {
+  const std::time_t time = static_cast<std::time_t>(t);
+  std::tm tm{};
+  localtime_r(&time, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Z, UTC%z", &tm);
+  return text;
+}
+
+} // namespace status
