@@ -1,4 +1,4 @@
-# Installation and the Debian package: the four programs and the simulated TNC, their manual pages, and the
+# Installation and the Debian package: the programs and the simulated TNC, their manual pages, and the
 # station kit as an example to copy. `cmake --install build` and `cpack --config build/CPackConfig.cmake`.
 # Laid out as Debian wants it: manual pages and the changelog compressed, the copyright file in the doc
 # directory, binaries stripped.
@@ -6,13 +6,13 @@ include(GNUInstallDirs)
 # The documentation goes where Debian keeps a package's: /usr/share/doc/<package>.
 set(station_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc/satellite-station)
 
-install(TARGETS zav drim teb nux sked track tnc-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zav drim teb nux sked track status tnc-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # gzip -9n: the same bytes from every build (no name, no time stamp in the header).
 set(station_compressed ${CMAKE_BINARY_DIR}/compressed)
 set(station_compressed_files)
 foreach(source docs/man/zav.1 docs/man/drim.1 docs/man/teb.1 docs/man/nux.1 docs/man/sked.1 docs/man/track.1
-               docs/man/tnc-sim.1 docs/man/station.5 docs/changelog)
+               docs/man/status.1 docs/man/tnc-sim.1 docs/man/station.5 docs/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(
     OUTPUT ${station_compressed}/${name}.gz
@@ -25,7 +25,7 @@ endforeach()
 add_custom_target(station_compressed_docs ALL DEPENDS ${station_compressed_files})
 install(FILES ${station_compressed}/zav.1.gz ${station_compressed}/drim.1.gz ${station_compressed}/teb.1.gz
               ${station_compressed}/nux.1.gz ${station_compressed}/sked.1.gz ${station_compressed}/track.1.gz
-              ${station_compressed}/tnc-sim.1.gz
+              ${station_compressed}/status.1.gz ${station_compressed}/tnc-sim.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${station_compressed}/station.5.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man5)
 install(FILES docs/copyright ${station_compressed}/changelog.gz DESTINATION ${station_docdir})
@@ -49,8 +49,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "zav counts down to the next pass and hands it over to the station's batch"
     "files, drim turns a pass listing into its pass file, teb writes fresh"
     "Keplerian elements into the tracking program's orbit file, nux guards a"
-    "pass through a packet-radio TNC on a serial port, and sked predicts the"
-    "passes from current element sets.")
+    "pass through a packet-radio TNC on a serial port, sked predicts the"
+    "passes from current element sets, track follows a pass with the antenna"
+    "and the radio, and status shows the station, its coming passes and its"
+    "history on web pages and calls for help.")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

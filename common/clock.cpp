@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -21,6 +22,20 @@ ClockReading SystemClock::read() {
                       .minute = local.tm_min,
                       .second = local.tm_sec,
                       .hundredths = static_cast<int>(now.tv_nsec / 10'000'000)};
+}
+
+double SystemClock::now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void SystemClock::sleepUntil(double instant) {
+  const double left = instant - now();
+  if (left <= 0.0)
+    return;
+  timespec ts{static_cast<time_t>(left), static_cast<long>((left - std::floor(left)) * 1e9)};
+  nanosleep(&ts, nullptr); // a signal ends it early
 }
 
 void SystemClock::sleepFor(int milliseconds) {

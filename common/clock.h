@@ -1,5 +1,6 @@
 #pragma once
-// The system clock: local date and time of day with hundredths, and the texts the programs make of it.
+// The one clock of the programs: the instant, the local date and time of day with hundredths, and the texts
+// the programs make of it; waiting on it.
 
 #include <cstdint>
 #include <string>
@@ -20,16 +21,24 @@ struct ClockReading {
 class Clock {
 public:
   virtual ~Clock() = default;
+  // The local date and time of day.
   virtual ClockReading read() = 0;
+  // The instant: seconds since 1970-01-01 00:00 UTC.
+  virtual double now() = 0;
   // Gives up the processor for a while; a fake clock moves on by that much instead.
   virtual void sleepFor(int milliseconds) = 0;
+  // Gives up the processor until the instant `now()` reaches, or less when a signal comes (the caller looks at
+  // the time again); a fake clock moves on to it instead.
+  virtual void sleepUntil(double instant) = 0;
 };
 
-// Local time of CLOCK_REALTIME (TZ applies); libfaketime moves it in end-to-end tests.
+// CLOCK_REALTIME, its local time with TZ; libfaketime moves it in end-to-end tests.
 class SystemClock final : public Clock {
 public:
   ClockReading read() override;
+  double now() override;
   void sleepFor(int milliseconds) override;
+  void sleepUntil(double instant) override;
 };
 
 // "MM-DD-YYYY".

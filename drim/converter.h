@@ -10,6 +10,7 @@
 #include "common/clock.h"
 #include "console/console.h"
 #include "devices/files.h"
+#include "station/schedule_listing.h"
 
 namespace station {
 
@@ -19,28 +20,8 @@ struct ConverterConfig {
   bool operator==(const ConverterConfig&) const = default;
 };
 
-// The two listing forms the orbit-prediction program writes, told apart by the first line of the listing.
-enum class ListingForm { Itpass, SatelliteSchedule };
-
-inline constexpr std::string_view itpassMonthNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
-inline constexpr std::string_view satelliteScheduleMonthNames = "JANFEBMARAPRMAYJUNJULAUGSEPOCTNOVDEC";
-
-struct ListingDate {
-  int32_t yearDigit = 0;
-  int32_t month = 1; // always 1-12: a name that is not found counts as January
-  int32_t day = 0;
-  bool operator==(const ListingDate&) const = default;
-};
-
-// One pass as the converter holds it. The AOS stays an exact count of pass-clock seconds; the duration is held
-// in single precision, as the scheduler holds it. The status is decided only when the file is written.
-struct ConverterPass {
-  std::string satellite;
-  int32_t aos = 0;
-  float duration = 0;
-  std::string timesText;
-  bool operator==(const ConverterPass&) const = default;
-};
+// One pass as the converter holds it; the status is decided only when the file is written.
+using ConverterPass = ListingPass;
 
 class Converter {
 public:
@@ -67,15 +48,10 @@ public:
   std::string_view monthNames() const { return monthNames_; }
 
 private:
-  ConverterPass itpassPass(std::string_view line) const;
-  ConverterPass satelliteSchedulePass(std::string_view line) const;
-  int32_t listingSeconds(std::string_view dateText, int32_t hours, int32_t minutes, int32_t seconds) const;
-
   Clock& clock_;
   Console& console_;
   Channels& channels_;
   std::string_view monthNames_ = itpassMonthNames;
-  std::string currentSatellite_;
   // Grows past 500 entries, so a long listing loses no pass; the pass file then holds more records.
   std::vector<ConverterPass> passTable_;
 };

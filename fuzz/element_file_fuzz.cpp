@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "orbit/element_file.h"
-#include "sked/listing.h"
+#include "station/bulletin.h"
 #include "station/satellites.h"
 #include "station/settings.h"
 

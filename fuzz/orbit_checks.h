@@ -21,7 +21,7 @@ inline void writeUpdaterConfig(const FuzzStation& station) {
 // The records whose catalogue number a set of the table carries and whose epoch names a year.
 inline std::set<int> matchingRecords(const Updater& updater) {
   std::set<int> records;
-  for (const ElementSet& set : updater.elementSets())
+  for (const BulletinElements& set : updater.elementSets())
     for (int record = 1; record <= orbit_file::recordLimit; ++record)
       if (epochYear(set.epoch) != 0 && updater.orbitCatalog(record) == set.catalogNumber)
         records.insert(record);

@@ -122,6 +122,10 @@ private:
 
 } // namespace
 
+bool TextInput::itemLeft() const {
+  return bytes_.find_first_not_of(' ', position_) != std::string::npos;
+}
+
 std::string TextInput::readItem() {
   Reader reader(bytes_, position_);
   reader.skipBlanks();

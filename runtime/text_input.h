@@ -14,6 +14,8 @@ public:
 
   // No byte left, or the next byte is 1Ah.
   bool atEndOfFile() const;
+  // Whether anything but blanks is left, so that readItem finds an item.
+  bool itemLeft() const;
   // Next comma-separated item as text; "Input past end of file" when nothing is left.
   std::string readItem();
   // Next comma-separated item as a number by the leading-number rule.

@@ -5,8 +5,9 @@
 
 #include "orbit/element_file.h"
 #include "orbit/passes.h"
-#include "sked/listing.h"
+#include "station/bulletin.h"
 #include "station/satellites.h"
+#include "station/schedule_listing.h"
 #include "station/settings.h"
 
 #include <optional>

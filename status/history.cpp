@@ -158,8 +158,8 @@ std::vector<HistoryEntry> joinHistory(const std::vector<Pass>& passes, const Log
     }
   }
   for (const FaultRecord& f : logs.faults) {
-    if (f.satellite == "status") {
-      continue; // a notify command that failed: no pass's fault
+    if (f.satellite == "status" || f.satellite == "loop") {
+      continue; // a call for help that failed, or the loop's end: no pass's fault
     }
     auto j = index.nearest(PassIndex::exact, f.satellite, f.time, f.time + launchLead, before, lateMargin);
     if (!j) {

@@ -240,11 +240,26 @@ Overview StatusProgram::overview(Seconds now) {
   o.ageLimitDays = view.ageLimitDays;
 
   // What the station does now.
-  const auto loop = store.fact("loop");
-  if (loop && loop->value.starts_with("stopped")) {
+  // The loop's end: the last word of the kit's loop (its line in STATION.LOG, or its --loop stopped), unless it
+  // has said it started since.
+  std::optional<StationFact> stopped;
+  Seconds started = 0;
+  if (const auto loop = store.fact("loop")) {
+    if (loop->value.starts_with("stopped")) {
+      stopped = StationFact{loop->value.size() > 9 ? loop->value.substr(9) : std::string(), loop->time};
+    } else {
+      started = loop->time;
+    }
+  }
+  for (const FaultRecord& f : view.logs.faults) {
+    if (f.satellite == "loop" && f.time >= started && (!stopped || f.time > stopped->time)) {
+      stopped = StationFact{f.reason, f.time};
+    }
+  }
+  if (stopped && stopped->time >= started) {
     o.state = "stopped";
-    o.stateText = "The station's loop stopped at " + localText(loop->time) +
-                  (loop->value.size() > 9 ? ": " + loop->value.substr(9) : std::string("."));
+    o.stateText = "The station's loop stopped at " + localText(stopped->time) +
+                  (stopped->value.empty() ? std::string(".") : ": " + stopped->value);
   } else if (o.current) {
     o.state = "in-progress";
     o.stateText = "Pass of " + o.current->satellite + " in progress, until " + localText(o.current->los) + ".";

@@ -78,23 +78,34 @@ Store::Store(const std::filesystem::path& file) : name_(file.string()) {
   }
   // The loop's run and the server's may write at the same moment: the later one waits its turn.
   sqlite3_busy_timeout(db_, 10000);
-  execute("PRAGMA journal_mode=WAL");
+  // Setting up: a run that creates the file at the same moment holds locks the busy timeout does not wait for
+  // (the change to WAL), so these steps are tried again for a while.
+  execute("PRAGMA journal_mode=WAL", true);
   execute("PRAGMA synchronous=NORMAL");
   execute("CREATE TABLE IF NOT EXISTS passes ("
           " satellite TEXT NOT NULL, aos INTEGER NOT NULL, los INTEGER NOT NULL, status REAL NOT NULL,"
           " highest REAL, aos_azimuth REAL, los_azimuth REAL, track TEXT NOT NULL DEFAULT '',"
           " passed_over TEXT NOT NULL DEFAULT '', outcome TEXT NOT NULL DEFAULT '', detail TEXT NOT NULL DEFAULT '',"
-          " PRIMARY KEY (satellite, aos))");
-  execute("CREATE TABLE IF NOT EXISTS station (key TEXT PRIMARY KEY, value TEXT NOT NULL, time INTEGER NOT NULL)");
+          " PRIMARY KEY (satellite, aos))",
+          true);
+  execute("CREATE TABLE IF NOT EXISTS station (key TEXT PRIMARY KEY, value TEXT NOT NULL, time INTEGER NOT NULL)",
+          true);
 }
 
 Store::~Store() {
   sqlite3_close(db_);
 }
 
-void Store::execute(const char* sql) {
+void Store::execute(const char* sql, bool retryWhileBusy) {
   char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+  int result = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+  for (int tries = 0; retryWhileBusy && (result == SQLITE_BUSY || result == SQLITE_LOCKED) && tries < 200; ++tries) {
+    sqlite3_free(error);
+    error = nullptr;
+    sqlite3_sleep(50);
+    result = sqlite3_exec(db_, sql, nullptr, nullptr, &error);
+  }
+  if (result != SQLITE_OK) {
     const std::string message = error ? error : sqlite3_errmsg(db_);
     sqlite3_free(error);
     station::fail(name_ + ": " + message);

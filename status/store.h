@@ -41,7 +41,7 @@ public:
   void setFact(const std::string& key, const StationFact& fact);
 
 private:
-  void execute(const char* sql);
+  void execute(const char* sql, bool retryWhileBusy = false);
   sqlite3* db_ = nullptr;
   std::string name_;
 };

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "devices/files.h"
+#include "station/bulletin.h"
 
 namespace station {
 
@@ -17,23 +18,6 @@ namespace station {
 struct UpdaterConfig {
   std::string orbitDirectory; // holds IT.ORB; no trailing backslash
   std::string bulletinFile;   // opened with exactly this path
-};
-
-// One satellite's elements as the bulletin gives them and IT.ORB takes them: the bulletin's values, angles in
-// degrees, the epoch as YYDDD.FFFFFFFF, with the catalogue number, the decay rate and the epoch revolution in
-// single precision as the orbit file holds them. Not the propagator's element set (orbit::ElementSet), which
-// is the full two-line set in its own units.
-struct BulletinElements {
-  float catalogNumber = 0;
-  double epoch = 0; // YYDDD.FFFFFFFF
-  double inclination = 0;
-  double rightAscension = 0; // of the ascending node
-  double eccentricity = 0;
-  double argumentOfPerigee = 0;
-  double meanAnomaly = 0;
-  double meanMotion = 0; // revolutions per day
-  float decayRate = 0;
-  float epochRevolution = 0;
 };
 
 // IT.ORB as far as the updater reads and writes it: a header, then fixed-size records, one per satellite.
@@ -84,10 +68,8 @@ public:
   void printBanner();
   // Reads TEB.CFG; the settings are also kept for the update of the orbit file.
   UpdaterConfig readUpdaterConfig();
-  // Fills the element-set table from the bulletin.
+  // Fills the element-set table from the bulletin: every set whose elements can be used.
   void scanBulletin(std::string_view bulletinFile);
-  // Reads the 11 items after a keyword item into a new entry, kept only when its elements can be used.
-  void readElementSet();
 
   // The catalogue numbers of records 1 to 189; a record the file does not hold counts as 0.
   void readOrbitCatalog();

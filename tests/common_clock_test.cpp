@@ -60,6 +60,19 @@ TEST(SystemClock, LocalTimeWithTz) {
   ::tzset();
 }
 
+// The instant is UTC whatever TZ says, and a sleep until an instant does not end before it.
+TEST(SystemClock, InstantAndSleepUntil) {
+  SystemClock clock;
+  const double before = static_cast<double>(std::time(nullptr));
+  const double now = clock.now();
+  EXPECT_GE(now, before);
+  EXPECT_LT(now, before + 2.0);
+  const double until = now + 0.05;
+  clock.sleepUntil(until);
+  EXPECT_GE(clock.now(), until);
+  clock.sleepUntil(now - 10.0); // gone by: returns at once
+}
+
 TEST(Environment, ExactNamesAndBadOnes) {
   ::setenv("STATION_TEST_VALUE", "a=b c", 1);
   EXPECT_EQ(environmentValue("STATION_TEST_VALUE"), "a=b c");

@@ -3,9 +3,9 @@
 
 #include "orbit/element_file.h"
 #include "orbit/passes.h"
-#include "sked/listing.h"
 #include "station/pass_clock.h"
 #include "station/pass_file.h"
+#include "station/schedule_listing.h"
 
 #include "support/process.h"
 #include "support/station_directory.h"

@@ -19,18 +19,21 @@ namespace {
 
 using station::test::StationDirectory;
 
-class FakeClock final : public tracker::TrackerClock {
+// The clock jumps to the end of every wait; a stop, when set, comes when a wait reaches it.
+class FakeClock final : public station::Clock, public tracker::StopControl {
 public:
   explicit FakeClock(orbit::Instant start) : now_(start) {}
-  orbit::Instant now() override { return now_; }
-  bool waitUntil(orbit::Instant t) override {
+  station::ClockReading read() override { return {}; }
+  double now() override { return now_.unixSeconds; }
+  void sleepFor(int milliseconds) override { sleepUntil(now_.unixSeconds + milliseconds / 1000.0); }
+  void sleepUntil(double instant) override {
+    const orbit::Instant t{instant};
     if (stopAt_ && t >= *stopAt_) {
       now_ = std::max(now_, *stopAt_);
       stopped_ = true;
-      return false;
+      return;
     }
     now_ = std::max(now_, t);
-    return true;
   }
   bool stopRequested() override { return stopped_; }
   void stopAt(orbit::Instant t) { stopAt_ = t; }
@@ -53,7 +56,7 @@ class FakeRotator final : public tracker::Rotator {
 public:
   FakeRotator(FakeClock& clock, RotatorFault fault) : clock_(clock), fault_(fault) {}
   tracker::DeviceError open() override {
-    opens.push_back(clock_.now().unixSeconds);
+    opens.push_back(clock_.now());
     if (fault_ == RotatorFault::refusesConnection)
       return "cannot open 127.0.0.1:4533: Connection refused";
     return std::nullopt;
@@ -66,7 +69,7 @@ public:
   tracker::DeviceError setPosition(tracker::Pointing target) override {
     if (fault_ == RotatorFault::errorReply)
       return "cannot set the position: Communication timed out";
-    sent.push_back(Sent{clock_.now().unixSeconds, target});
+    sent.push_back(Sent{clock_.now(), target});
     return std::nullopt;
   }
   tracker::DeviceError option(const std::string&, std::string&) override { return std::nullopt; }
@@ -153,7 +156,7 @@ TEST(TrackerFaults, RotatorThatNeverAnswersIsRetriedWithAGrowingPauseTheRadioGoe
     FakeDevices devices(clock, c.fault);
     std::ostringstream out, errors;
     tracker::Tracker tracker(tracker::TrackerOptions{"ISS", std::nullopt, false, station.path(), false, std::nullopt},
-                             clock, devices, tracker::TrackerOutput{out, errors, errorsToTerminal, nullptr});
+                             clock, clock, devices, tracker::TrackerOutput{out, errors, errorsToTerminal, nullptr});
     EXPECT_EQ(tracker.run(), 0);
     const orbit::Pass& pass = tracker.pass();
     ASSERT_NE(devices.rotator_, nullptr);
@@ -168,7 +171,7 @@ TEST(TrackerFaults, RotatorThatNeverAnswersIsRetriedWithAGrowingPauseTheRadioGoe
       EXPECT_NEAR(opens[i + 1] - opens[i], pauses[i], 1.0) << "attempt " << i + 1;
     EXPECT_LE(opens.back(), (pass.los + 60.0).unixSeconds);
     EXPECT_GT(opens.back(), pass.los.unixSeconds);
-    EXPECT_LE(clock.now(), pass.los + 60.0);
+    EXPECT_LE(orbit::Instant{clock.now()}, pass.los + 60.0);
 
     // The radio followed the whole pass: its modes once, the downlink and the uplink moving with the Doppler
     // shift, never asked again for the step it already holds.
@@ -205,7 +208,7 @@ TEST(TrackerFaults, StopMidPassParksOnceAndEnds) {
   FakeDevices devices(clock, RotatorFault::none);
   std::ostringstream out, errors;
   tracker::Tracker tracker(tracker::TrackerOptions{"ISS", std::nullopt, false, station.path(), false, std::nullopt},
-                           clock, devices, tracker::TrackerOutput{out, errors, false, nullptr});
+                           clock, clock, devices, tracker::TrackerOutput{out, errors, false, nullptr});
   clock.stopAt(orbit::instantFromCalendar(2026, 12, 21, 4, 57, 0));
   EXPECT_EQ(tracker.run(), 0);
   const std::vector<Sent>& sent = devices.rotator_->sent;
@@ -229,8 +232,9 @@ TEST(TrackerFaults, TheWatchdogEndsAProcessThatHangs) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    tracker::SystemTrackerClock clock;
-    clock.endAt(clock.now() + 0.5, log, "ended by the watchdog\n");
+    station::SystemClock clock;
+    tracker::SystemStopControl stop(clock);
+    stop.endAt(orbit::Instant{clock.now() + 0.5}, log, "ended by the watchdog\n");
     for (;;)
       pause(); // a device call that never returns
   }

@@ -91,12 +91,13 @@ int trackMain(int argc, char** argv) {
     std::cerr << "track: --check goes alone with the satellite's name\n" << usage;
     return station::exitWrongInput;
   }
-  SystemTrackerClock clock;
+  station::SystemClock clock;
+  SystemStopControl stop(clock);
   HamlibDevices devices;
   // The guard owns the terminal during the pass: faults then go to TRACK.LOG only. By hand, the terminal is
   // the tracker's: a status line, and the faults above it.
   const bool byHand = !options.dryRun && !options.check && runByHand();
-  Tracker tracker(options, clock, devices,
+  Tracker tracker(options, clock, stop, devices,
                   TrackerOutput{std::cout, std::cerr, isatty(STDERR_FILENO) == 1, byHand ? &std::cout : nullptr});
   try {
     return tracker.run();

@@ -56,7 +56,7 @@ FollowedSatellite followedSatellite(const station::StationSettings& settings, st
   return followed;
 }
 
-SystemTrackerClock::SystemTrackerClock() {
+SystemStopControl::SystemStopControl(station::Clock& clock) : clock_(clock) {
   struct sigaction action {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
@@ -70,36 +70,15 @@ SystemTrackerClock::SystemTrackerClock() {
   std::signal(SIGPIPE, SIG_IGN);
 }
 
-orbit::Instant SystemTrackerClock::now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  return orbit::Instant{static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9};
-}
-
-bool SystemTrackerClock::waitUntil(orbit::Instant t) {
-  // Slices of at most a fifth of a second, so that a stop is seen soon even if a signal's wake-up is missed.
-  while (stopSignal == 0) {
-    const double left = t - now();
-    if (left <= 0.0)
-      return true;
-    const double slice = std::min(left, 0.2);
-    timespec ts{static_cast<time_t>(slice), static_cast<long>((slice - std::floor(slice)) * 1e9)};
-    nanosleep(&ts, nullptr);
-  }
-  return false;
-}
-
-bool SystemTrackerClock::stopRequested() {
+bool SystemStopControl::stopRequested() {
   return stopSignal != 0;
 }
 
-void SystemTrackerClock::endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) {
+void SystemStopControl::endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) {
   // A watchdog beside the tracker, on the same clock: it is never joined, and the process ends with it.
   std::thread([this, t, logPath, logLine] {
-    while (now() < t) {
-      const timespec slice{1, 0};
-      nanosleep(&slice, nullptr);
-    }
+    while (clock_.now() < t.unixSeconds)
+      clock_.sleepFor(1000);
     const int log = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (log >= 0) {
       [[maybe_unused]] const ssize_t written = ::write(log, logLine.data(), logLine.size());
@@ -109,8 +88,9 @@ void SystemTrackerClock::endAt(orbit::Instant t, const std::string& logPath, con
   }).detach();
 }
 
-Tracker::Tracker(TrackerOptions options, TrackerClock& clock, Devices& devices, TrackerOutput output)
-    : options_(std::move(options)), clock_(clock), devices_(devices), output_(output),
+Tracker::Tracker(TrackerOptions options, station::Clock& clock, StopControl& stop, Devices& devices,
+                 TrackerOutput output)
+    : options_(std::move(options)), clock_(clock), stop_(stop), devices_(devices), output_(output),
       settingsFile_(options_.stationDirectory / "STATION.CFG") {}
 
 int Tracker::run() {
@@ -126,12 +106,12 @@ int Tracker::run() {
     return station::exitDone;
   }
   // A device call that hangs (a host that drops packets) must not keep the tracker past its deadline.
-  clock_.endAt(deadline() + 10.0, (options_.stationDirectory / "TRACK.LOG").string(),
-               station::trackNoteLine(deadline() + 10.0, options_.satellite,
-                                      "ended: a device call still hung 10 s after the deadline (LOS + 60 s)") +
-                   "\n");
+  stop_.endAt(deadline() + 10.0, (options_.stationDirectory / "TRACK.LOG").string(),
+              station::trackNoteLine(deadline() + 10.0, options_.satellite,
+                                     "ended: a device call still hung 10 s after the deadline (LOS + 60 s)") +
+                  "\n");
   openDevices();
-  if (!clock_.stopRequested()) {
+  if (!stop_.stopRequested()) {
     planPass();
     prePosition();
     followPass();
@@ -247,7 +227,7 @@ int Tracker::checkDevices() {
 
 void Tracker::loadElements() {
   const station::StationSatellites satellites =
-      station::readStationSatellites(settings_, clock_.now(), {options_.stationDirectory, false});
+      station::readStationSatellites(settings_, timeNow(), {options_.stationDirectory, false});
   for (const station::ElementFileNote& note : satellites.notes) {
     if (note.kind == station::ElementFileNote::Kind::setSkipped)
       output_.errors << "track: " << note.text << '\n';
@@ -272,7 +252,7 @@ void Tracker::loadElements() {
 void Tracker::findNextPass() {
   if (options_.forMinutes)
     return spanFromNow();
-  const orbit::Instant now = clock_.now();
+  const orbit::Instant now = timeNow();
   const orbit::PassSearch search{settings_.horizon, satellite_.minimumElevationDeg};
   // A dry run looks ahead a day at a time until it finds one; the tracker itself follows a pass within the hour.
   const double window = options_.dryRun ? orbit::secondsPerDay : searchWindowSeconds;
@@ -314,7 +294,7 @@ void Tracker::findNextPass() {
 }
 
 void Tracker::spanFromNow() {
-  const orbit::Instant now = clock_.now();
+  const orbit::Instant now = timeNow();
   const orbit::Instant end = now + *options_.forMinutes * 60.0;
   auto lookAt = [&](orbit::Instant t) {
     const orbit::Propagation p = propagator_->at(t);
@@ -371,12 +351,12 @@ void Tracker::openDevices() {
   // The rig is opened only when the satellite has a link to tune.
   if (settings_.rig && !options_.dryRun && (satellite_.downlink || satellite_.uplink))
     radio_ = devices_.radio(*settings_.rig, settings_.vfo, satellite_.uplink.has_value());
-  reconnect(clock_.now());
+  reconnect(timeNow());
 }
 
 void Tracker::planPass() {
   // The pass from now (when it is already up) to LOS, one point a cycle.
-  const orbit::Instant from = std::max(pass_.aos, clock_.now());
+  const orbit::Instant from = std::max(pass_.aos, timeNow());
   std::vector<TrackPoint> track;
   for (orbit::Instant t = from;; t = t + settings_.cycleSeconds) {
     const orbit::Instant at = std::min(t, pass_.los);
@@ -423,9 +403,9 @@ void Tracker::prePosition() {
   char text[120];
   std::snprintf(text, sizeof text, "pre-positioning to azimuth %.1f", path_.startAzimuth);
   showStatus(text);
-  double t = std::ceil(clock_.now().unixSeconds / settings_.cycleSeconds) * settings_.cycleSeconds;
+  double t = std::ceil(timeNow().unixSeconds / settings_.cycleSeconds) * settings_.cycleSeconds;
   for (; t < pass_.aos.unixSeconds; t += settings_.cycleSeconds) {
-    if (!clock_.waitUntil(orbit::Instant{t})) {
+    if (!waitUntil(orbit::Instant{t})) {
       ending_ = "stopped before AOS";
       return;
     }
@@ -438,9 +418,9 @@ void Tracker::followPass() {
   if (!ending_.empty())
     return;
   const double step = settings_.cycleSeconds;
-  double t = std::max(pass_.aos.unixSeconds, std::ceil(clock_.now().unixSeconds / step) * step);
+  double t = std::max(pass_.aos.unixSeconds, std::ceil(timeNow().unixSeconds / step) * step);
   while (t <= pass_.los.unixSeconds) {
-    if (!clock_.waitUntil(orbit::Instant{t})) {
+    if (!waitUntil(orbit::Instant{t})) {
       ending_ = "stopped during the pass";
       return;
     }
@@ -448,14 +428,14 @@ void Tracker::followPass() {
       return;
     // A cycle held up by a device that does not answer: the next one is the next that has not gone by.
     t += step;
-    const double now = clock_.now().unixSeconds;
+    const double now = timeNow().unixSeconds;
     if (t < now)
       t = std::ceil(now / step) * step;
   }
 }
 
 bool Tracker::cycle(orbit::Instant t, Phase phase) {
-  reconnect(clock_.now());
+  reconnect(timeNow());
   const orbit::Propagation p = propagator_->at(t);
   if (p.status != orbit::PropagationStatus::ok) {
     ending_ = "the elements give no position (the satellite has decayed)";
@@ -572,9 +552,9 @@ void Tracker::reconnect(orbit::Instant now) {
 
 void Tracker::fault(DeviceState& state, const char* device, const std::string& message) {
   // A call cut short by the stop signal is no fault of the device.
-  if (clock_.stopRequested())
+  if (stop_.stopRequested())
     return;
-  const orbit::Instant now = clock_.now();
+  const orbit::Instant now = timeNow();
   ++state.faults;
   if (firstFault_.empty())
     firstFault_ = std::string(device) + ": " + message;
@@ -601,7 +581,7 @@ void Tracker::answered(DeviceState& state, const char* device) {
 }
 
 void Tracker::note(const std::string& message) {
-  const std::string line = station::trackNoteLine(clock_.now(), options_.satellite, message);
+  const std::string line = station::trackNoteLine(timeNow(), options_.satellite, message);
   // A dry run leaves the station's files as they are.
   if (options_.dryRun || options_.check) {
     output_.errors << "track: " << message << '\n' << std::flush;
@@ -619,16 +599,27 @@ void Tracker::note(const std::string& message) {
   }
 }
 
+bool Tracker::waitUntil(orbit::Instant t) {
+  // Slices of at most a fifth of a second, so that a stop is seen soon even if a signal's wake-up is missed.
+  while (!stop_.stopRequested()) {
+    const orbit::Instant at = timeNow();
+    if (t - at <= 0.0)
+      return true;
+    clock_.sleepUntil(std::min(t.unixSeconds, at.unixSeconds + 0.2));
+  }
+  return false;
+}
+
 bool Tracker::waitShowing(orbit::Instant t) {
   if (output_.status == nullptr)
-    return clock_.waitUntil(t);
-  while (clock_.now() < t) {
+    return waitUntil(t);
+  while (timeNow() < t) {
     char text[120];
     std::snprintf(text, sizeof text, "waiting for AOS at %s, in %.0f s", utcText(pass_.aos).c_str(),
-                  std::ceil(pass_.aos - clock_.now()));
+                  std::ceil(pass_.aos - timeNow()));
     showStatus(text);
-    const orbit::Instant next{std::min(t.unixSeconds, std::floor(clock_.now().unixSeconds) + 1.0)};
-    if (!clock_.waitUntil(next))
+    const orbit::Instant next{std::min(t.unixSeconds, std::floor(timeNow().unixSeconds) + 1.0)};
+    if (!waitUntil(next))
       return false;
   }
   return true;
@@ -648,12 +639,12 @@ void Tracker::park() {
   const Pointing park{std::clamp(settings_.park->azimuth, limits_.minAzimuth, limits_.maxAzimuth),
                       std::clamp(settings_.park->elevation, limits_.minElevation, limits_.maxElevation)};
   // After a stop it tries once; after LOS until the deadline.
-  const bool stopped = clock_.stopRequested();
+  const bool stopped = stop_.stopRequested();
   char text[80];
   std::snprintf(text, sizeof text, "parking at azimuth %.1f elevation %.1f", park.azimuth, park.elevation);
   showStatus(text);
   while (true) {
-    reconnect(clock_.now());
+    reconnect(timeNow());
     if (rotatorState_.up) {
       if (DeviceError e = rotator_->setPosition(park)) {
         fault(rotatorState_, "rotator", *e);
@@ -664,7 +655,7 @@ void Tracker::park() {
       }
     }
     const orbit::Instant next = std::min(rotatorState_.retryAt, deadline());
-    if (stopped || clock_.now() >= deadline() || !clock_.waitUntil(next))
+    if (stopped || timeNow() >= deadline() || !waitUntil(next))
       return;
   }
 }

@@ -2,6 +2,7 @@
 // track: follows one pass of one satellite, pointing the rotator and tuning the radio through Hamlib. The
 // tracker is one object; its steps run in the order of its members below.
 
+#include "common/clock.h"
 #include "orbit/passes.h"
 #include "orbit/sgp4.h"
 #include "station/satellites.h"
@@ -40,28 +41,27 @@ struct FollowedSatellite {
 FollowedSatellite followedSatellite(const station::StationSettings& settings, std::string_view name,
                                     const std::string& settingsFile);
 
-// The time of the station: the system clock in the program, a fake one in unit tests.
-class TrackerClock {
+// What ends the tracker from outside: the stop that SIGTERM and SIGINT request, and the watchdog that ends the
+// process whatever it is doing. Its time is the station's clock (common/clock.h); unit tests hand it fakes.
+class StopControl {
 public:
-  virtual ~TrackerClock() = default;
-  virtual orbit::Instant now() = 0;
-  // Waits until the instant; false, at once, when the tracker has been asked to stop (SIGTERM, SIGINT).
-  virtual bool waitUntil(orbit::Instant t) = 0;
+  virtual ~StopControl() = default;
   virtual bool stopRequested() = 0;
   // Ends the program at instant t whatever it is doing then (a device call that hangs), after appending
   // `logLine` to the file at `logPath`. The tracker's own deadline comes first; this is the last resort.
   virtual void endAt(orbit::Instant, const std::string& /*logPath*/, const std::string& /*logLine*/) {}
 };
 
-// CLOCK_REALTIME (which libfaketime moves in tests), and the stop that the signal handlers of main request.
-class SystemTrackerClock final : public TrackerClock {
+// The signal handlers of main, and a watchdog thread on the clock.
+class SystemStopControl final : public StopControl {
 public:
   // Installs the handlers of SIGTERM and SIGINT and ignores SIGPIPE (a daemon that went away is a fault).
-  SystemTrackerClock();
-  orbit::Instant now() override;
-  bool waitUntil(orbit::Instant t) override;
+  explicit SystemStopControl(station::Clock& clock);
   bool stopRequested() override;
   void endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) override;
+
+private:
+  station::Clock& clock_;
 };
 
 // Where the tracker's messages go: standard error is the guard's terminal during a pass.
@@ -84,7 +84,7 @@ struct DeviceState {
 
 class Tracker {
 public:
-  Tracker(TrackerOptions options, TrackerClock& clock, Devices& devices, TrackerOutput output);
+  Tracker(TrackerOptions options, station::Clock& clock, StopControl& stop, Devices& devices, TrackerOutput output);
 
   // The whole run: exitDone when the pass was followed (whatever faults there were) or the tracker was stopped;
   // a failure before the pass (settings, elements, no pass in the next hour) is thrown.
@@ -143,6 +143,9 @@ private:
   void spanFromNow();
   // Waits until t, the status line counting down to AOS meanwhile; false when stopped.
   bool waitShowing(orbit::Instant t);
+  orbit::Instant timeNow() { return orbit::Instant{clock_.now()}; }
+  // Waits until the instant; false, at once, when the tracker has been asked to stop.
+  bool waitUntil(orbit::Instant t);
   void showStatus(const std::string& text);
   void traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing pointing, bool positionSent,
                 bool frequencySent);
@@ -155,7 +158,8 @@ private:
   orbit::Instant deadline() const { return pass_.los + 60.0; }
 
   TrackerOptions options_;
-  TrackerClock& clock_;
+  station::Clock& clock_;
+  StopControl& stop_;
   Devices& devices_;
   TrackerOutput output_;
   std::filesystem::path settingsFile_;

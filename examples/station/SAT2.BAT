@@ -15,7 +15,10 @@ cd "$(dirname "$0")" || exit 1
 tracker=
 if command -v track >/dev/null 2>&1 && [ -f STATION.CFG ] &&
   grep -Eq '^[[:blank:]]*(rotator|rig)[[:blank:]]*=' STATION.CFG; then
-  track SAT2 </dev/null &
+  # Its trace (every cycle: where the satellite was, what the rotator was sent, both links' Doppler) goes to
+  # traces/, where the station's pages (status) find it.
+  mkdir -p traces
+  track --trace "traces/SAT2-$(date -u +%Y%m%dT%H%M%SZ).csv" SAT2 </dev/null &
   tracker=$!
 fi
 sh ./GUARD.BAT SAT2

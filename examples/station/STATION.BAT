@@ -23,9 +23,13 @@ set -u
 cd "$(dirname "$0")" || exit 1
 
 say() { printf 'STATION.BAT: %s\n' "$*" >&2; }
+# The station's pages (status(1)): brought up to date at the start, after every pass and when the loop ends. A
+# station without status, or a status that fails (it says why), goes on.
+pages() { command -v status >/dev/null 2>&1 && status "$@" </dev/null >/dev/null; return 0; }
 stop() {
   say "$*"
   say "the station stops."
+  pages --loop stopped --reason "$*"
   exit 1
 }
 
@@ -71,6 +75,7 @@ passOn() {
     wait "$child"
   fi
   say "$1 received: the loop ends."
+  pages --loop stopped --reason "$1 received"
   exit 0
 }
 trap 'passOn TERM' TERM
@@ -215,6 +220,7 @@ trap 'rm -f "$STATION_REASON"' EXIT
 
 runBatch UPDATE.BAT START || stop "UPDATE.BAT could not bring the pass file up to date."
 [ -f "AOS.DMP" ] || stop "there is no pass file AOS.DMP in $(pwd)."
+pages --loop started
 
 track=$(trackFile)
 rounds=0
@@ -228,8 +234,10 @@ while :; do
   [ -s "$track" ] || stop "zav ended without writing $track (its message is above)."
   launched=0
   runTrack "$track"
+  pages
   if [ -n "${STATION_ROUNDS:-}" ] && [ "$rounds" -ge "$STATION_ROUNDS" ]; then
     say "zav has run $rounds times, as STATION_ROUNDS asks: the loop ends."
+    pages --loop stopped --reason "zav has run $rounds times, as STATION_ROUNDS asks"
     exit 0
   fi
   [ "$launched" -eq 0 ] || waitForAos "$ended"

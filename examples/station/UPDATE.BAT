@@ -25,8 +25,11 @@ newListing="NEW/SCHEDULE.DMP"
 waitSeconds=${UPDATE_WAIT:-60}
 
 say() { printf 'UPDATE.BAT: %s\n' "$*" >&2; }
+# The station's pages (status(1)) learn of each new listing and of an update that failed.
+pages() { command -v status >/dev/null 2>&1 && status "$@" </dev/null >/dev/null; return 0; }
 stopStation() {
   say "$*"
+  pages --update failed --reason "$*"
   if [ -f "AOS.DMP" ]; then
     mv -f "AOS.DMP" "AOS.OLD"
     say "the pass file is now AOS.OLD: the station stops."
@@ -45,7 +48,10 @@ if [ -f "STATION.CFG" ] && command -v sked >/dev/null 2>&1; then
     sked --fetch --when-newer --bulletin "$bulletin"
   else
     sked --fetch --when-newer
-  fi || say "sked found wrong settings or element files (above): SCHEDULE.DMP stays as it was."
+  fi || {
+    say "sked found wrong settings or element files (above): SCHEDULE.DMP stays as it was."
+    pages --update failed --reason "sked found wrong settings or element files"
+  }
 fi
 
 if [ -f "$newListing" ]; then
@@ -61,6 +67,7 @@ command -v drim >/dev/null 2>&1 || stopStation "the converter drim is not instal
 # shellcheck disable=SC3013 # dash and bash both compare modification times with -nt
 if [ ! -f "AOS.DMP" ] || [ "SCHEDULE.DMP" -nt "AOS.DMP" ]; then
   drim
+  pages --update done
 elif [ "${1:-}" != START ]; then
   say "the listing SCHEDULE.DMP has not changed since the last update: no new passes."
   say "bring new element sets (or leave a new listing in $newListing)."

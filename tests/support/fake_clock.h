@@ -3,6 +3,7 @@
 // that loops which only read the clock still get somewhere.
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 
 #include "common/clock.h"
@@ -35,9 +36,16 @@ public:
     now_ += perRead_;
     return reading;
   }
+  // The fake's local time counted as if it were UTC.
+  double now() override { return static_cast<double>(now_.time_since_epoch().count()) / 1000.0; }
   void sleepFor(int milliseconds) override {
     slept_ += Milliseconds{milliseconds};
     now_ += Milliseconds{milliseconds};
+  }
+  void sleepUntil(double instant) override {
+    const Milliseconds to{static_cast<Milliseconds::rep>(std::ceil(instant * 1000.0))};
+    if (to > now_.time_since_epoch())
+      sleepFor(static_cast<int>((to - now_.time_since_epoch()).count()));
   }
 
   int reads() const { return reads_; }
