@@ -4,6 +4,8 @@
 
 #include "track_station.h"
 
+#include "support/tmux.h"
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,7 +16,12 @@ using station::test::StationDirectory;
 using namespace tracker::test;
 using namespace std::chrono_literals;
 
-// The ISS-like set of the pass tests: over 53 N 69.27 E it rises at 04:54:20 and sets at 05:05:00.
+// A geostationary set at 25.9 E: from 52.37 N 4.90 E it stands at azimuth 154.2, 27.0 degrees high.
+constexpr const char* geostationary = "QO-100\n"
+                                      "1 43700U 18090A   26355.00000000  .00000000  00000-0  00000-0 0  9993\n"
+                                      "2 43700   0.0150 100.0000 0001500 250.0000 125.4895  1.00271000 29990\n";
+
+// The ISS-like set of the pass tests: over 53 N 69.27 E it rises at 04:54:19 and sets at 05:05:00.
 constexpr const char* elements = "ISS (ZARYA)\n"
                                  "1 25544U 98067A   26355.12500000  .00012000  00000-0  21000-3 0  9998\n"
                                  "2 25544  51.6390 120.4000 0005200  60.0000 300.1000 15.50100000 99998\n";
@@ -228,6 +235,139 @@ TEST(TrackerHamlib, ListModelsAsHamlibsToolsDo) {
   }
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n +1  Hamlib +Dummy +Stable\n)")));
   EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n +2  Hamlib +NET rigctl +Stable\n)")));
+}
+
+// The next pass whenever it is: with a minimum elevation of 84 degrees the next is days away. Its times, local
+// and UTC, against skyfield's elevations at them.
+TEST(TrackerHamlib, DryRunShowsAPassDaysAwayInLocalTimeAndUtc) {
+  StationDirectory station;
+  station.write("iss.tle", elements);
+  station.write("STATION.CFG", "site = 50 69.27 100\nelements = iss.tle\nsatellite = 25544 ISS 84\n");
+  TrackRun dry(station, "2026-12-21 05:10:00", 1, {"--dry-run", "ISS"}, {"TZ=America/Denver"});
+  ASSERT_EQ(dry.wait(20s), 0) << dry.errors();
+  const std::string text = dry.output();
+  static const std::regex time(R"((AOS|highest|LOS) +(\d+)-(\d+)-(\d+) (\d+):(\d+):(\d+) MST \((\d+)-(\d+)-(\d+) )"
+                               R"((\d+):(\d+):(\d+) UTC\) +(azimuth|elevation) +([\d.]+)\n)");
+  std::vector<double> instants, printed;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), time); it != std::sregex_iterator(); ++it) {
+    auto at = [&](int first) {
+      std::tm tm{};
+      tm.tm_year = std::stoi((*it)[first]) - 1900;
+      tm.tm_mon = std::stoi((*it)[first + 1]) - 1;
+      tm.tm_mday = std::stoi((*it)[first + 2]);
+      tm.tm_hour = std::stoi((*it)[first + 3]);
+      tm.tm_min = std::stoi((*it)[first + 4]);
+      tm.tm_sec = std::stoi((*it)[first + 5]);
+      return static_cast<double>(timegm(&tm));
+    };
+    EXPECT_EQ(at(8) - at(2), 7 * 3600.0) << "the local time is not UTC - 7 h: " << (*it)[0];
+    instants.push_back(at(8));
+    printed.push_back(std::stod((*it)[15]));
+  }
+  ASSERT_EQ(instants.size(), 3u) << text;
+  EXPECT_GT(instants[0] - 1797829800.0, 2 * 86400.0) << "the pass is not days away";
+  const std::vector<OracleLook> oracle = oracleLooks(station.file("iss.tle"), 50, 69.27, 100, instants, station);
+  ASSERT_EQ(oracle.size(), 3u);
+  EXPECT_NEAR(oracle[0].elevation, 0.0, 0.15);
+  EXPECT_NEAR(oracle[2].elevation, 0.0, 0.15);
+  EXPECT_NEAR(oracle[1].elevation, printed[1], 0.1);
+  EXPECT_GE(printed[1], 84.0);
+  EXPECT_LT(azimuthDifference(oracle[0].azimuth, printed[0]), 0.2);
+  EXPECT_NE(text.find("\npath     "), std::string::npos) << text;
+  EXPECT_FALSE(station.exists("TRACK.LOG"));
+}
+
+// By hand on a terminal, one status line says what the tracker is doing; Ctrl-C parks and ends it.
+TEST(TrackerHamlib, StatusLineWhenRunByHand) {
+  StationDirectory station;
+  station.write("iss.tle", elements);
+  Daemon rotator("rotctld", station.path(), speed);
+  station.write("STATION.CFG", site + "rotator = 2 " + rotator.address() + "\npark = 0 0\n");
+  station::test::TmuxOptions options;
+  options.directory = station.path();
+  options.environment = {{"LD_PRELOAD", fakeTimeLibrary.substr(fakeTimeLibrary.find('=') + 1)},
+                         {"FAKETIME", "@2026-12-21 04:51:00 x" + std::to_string(speed)},
+                         {"TZ", "UTC"}};
+  station::test::TmuxSession session("exec " + std::string(STATION_BIN_DIR) + "/track ISS", options);
+  auto oneStatusLine = [](const station::test::TmuxScreen& screen, std::string_view what) {
+    int lines = 0;
+    bool shown = false;
+    for (int row = 1; row <= screen.rows; ++row) {
+      const std::string text = screen.rowText(row);
+      lines += text.starts_with("ISS: ");
+      shown = shown || (text.starts_with("ISS: ") && text.find(what) != std::string::npos);
+    }
+    return lines == 1 && shown;
+  };
+  for (const char* what :
+       {"waiting for AOS at 2026-12-21 04:54:", "pre-positioned at azimuth", "following at azimuth"}) {
+    const station::test::TmuxScreen screen =
+        session.waitFor([&](const station::test::TmuxScreen& s) { return oneStatusLine(s, what); }, 30s);
+    EXPECT_TRUE(oneStatusLine(screen, what)) << what << " in\n" << screen.text();
+  }
+  session.sendKeys({"C-c"});
+  const station::test::TmuxScreen end = session.waitForEnd(10s);
+  EXPECT_EQ(session.exitStatus(), 0);
+  EXPECT_TRUE(end.contains("ISS: parking at azimuth 0.0 elevation 0.0")) << end.text();
+  EXPECT_NE(station.read("TRACK.LOG").find("; stopped during the pass"), std::string::npos);
+}
+
+// A satellite that is always up: pointed at once and kept on its Doppler-shifted frequencies for the minutes
+// asked; without them, the tracker says how to follow it.
+TEST(TrackerHamlib, GeostationaryFollowedForMinutes) {
+  StationDirectory station;
+  station.write("qo100.tle", geostationary);
+  Daemon rotator("rotctld", station.path(), 60);
+  Daemon rig("rigctld", station.path(), 60);
+  station.write("STATION.CFG", "site = 52.37 4.90 5\nelements = qo100.tle\nsatellite = 43700 QO100\nrotator = 2 " +
+                                   rotator.address() + "\nrig = 2 " + rig.address() +
+                                   "\ndownlink QO100 = 10489.550 USB\nuplink QO100 = 2400.050 USB\n");
+  TrackRun refused(station, "2026-12-21 10:00:00", 1, {"QO100"});
+  EXPECT_EQ(refused.wait(20s), 1);
+  const std::string advice = "QO100 stays above the horizon: there is no pass to follow (track QO100 --for MINUTES "
+                             "follows it)";
+  EXPECT_EQ(refused.errors(), "track: " + advice + "\n");
+  EXPECT_NE(station.read("TRACK.LOG").find("QO100 not followed: " + advice), std::string::npos);
+
+  // The kit's batch file for it, as the operator runs it.
+  std::filesystem::copy_file(std::string(TRACKER_TEST_DIR) + "/../examples/station/QO100.BAT",
+                             station.file("QO100.BAT"));
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t batch =
+      spawnLogged({"/bin/sh", "QO100.BAT", "10"}, station.path(), station.file("batch.out"), station.file("batch.err"),
+                  {"PATH=" + std::string(STATION_BIN_DIR) + ":/usr/bin:/bin", fakeTimeLibrary,
+                   "FAKETIME=@2026-12-21 10:00:00 x60"});
+  int status = -1;
+  ASSERT_TRUE(pollUntil([&] { return waitpid(batch, &status, WNOHANG) == batch; }, 60s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << station.read("batch.err");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  std::vector<std::filesystem::path> traces;
+  for (const auto& entry : std::filesystem::directory_iterator(station.file("traces")))
+    traces.push_back(entry.path());
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_TRUE(std::regex_match(traces[0].filename().string(), std::regex(R"(QO100-20261221T1000\d\dZ\.csv)")))
+      << traces[0];
+  const std::vector<TraceRow> rows = readTrace(traces[0]);
+  ASSERT_GT(rows.size(), 400u);
+  EXPECT_NEAR(rows.back().t - rows.front().t, 600.0, 2.0);
+  const std::vector<Told> told = positionsTold(rotator.log());
+  ASSERT_EQ(told.size(), 1u) << "it drifts less than the threshold in ten minutes";
+  const std::vector<OracleLook> look =
+      oracleLooks(station.file("qo100.tle"), 52.37, 4.90, 5, {rows.front().t}, station);
+  ASSERT_EQ(look.size(), 1u);
+  EXPECT_NEAR(told[0].azimuth, look[0].azimuth, 0.1);
+  EXPECT_NEAR(told[0].elevation, look[0].elevation, 0.1);
+  // The rig holds the downlink and the uplink with their Doppler shift of the last cycle.
+  const std::vector<double> downlinks = frequenciesTold(rig.log(), 'F'), uplinks = frequenciesTold(rig.log(), 'I');
+  ASSERT_FALSE(downlinks.empty());
+  ASSERT_FALSE(uplinks.empty());
+  EXPECT_NEAR(downlinks.back(), rows.back().downlink, 10.0);
+  EXPECT_NEAR(uplinks.back(), rows.back().uplink, 10.0);
+  EXPECT_NEAR(downlinks.back(), 10489.55e6, 2000.0);
+  const std::string log = station.read("TRACK.LOG");
+  EXPECT_NE(log.find("QO100 AOS 2026-12-21 10:00:0"), std::string::npos) << log;
+  EXPECT_NE(log.find(" LOS 2026-12-21 10:10:0"), std::string::npos) << log;
+  EXPECT_NE(log.find("positions 1 "), std::string::npos) << log;
 }
 
 } // namespace

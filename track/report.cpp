@@ -1,15 +1,27 @@
 #include "track/report.h"
 
+#include <cmath>
+#include <ctime>
+
 namespace tracker {
 
 using station::printed;
 
+std::string localAndUtcText(orbit::Instant t) {
+  const std::time_t seconds = static_cast<std::time_t>(std::llround(t.unixSeconds));
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[64];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local);
+  return std::string(text) + " (" + utcText(t) + ")";
+}
+
 std::string passDescription(const std::string& satellite, int32_t catalogNumber, const orbit::Pass& pass,
                             const AzimuthPath& path, const RotatorLimits& limits, std::string_view limitsFrom) {
   std::string text = printed("%s (catalogue number %d)\n", satellite.c_str(), static_cast<int>(catalogNumber));
-  text += "AOS      " + utcText(pass.aos) + printed("  azimuth %5.1f\n", pass.aosAzimuthDeg);
-  text += "highest  " + utcText(pass.culmination) + printed("  elevation %4.1f\n", pass.maxElevationDeg);
-  text += "LOS      " + utcText(pass.los) + printed("  azimuth %5.1f\n", pass.losAzimuthDeg);
+  text += "AOS      " + localAndUtcText(pass.aos) + printed("  azimuth %5.1f\n", pass.aosAzimuthDeg);
+  text += "highest  " + localAndUtcText(pass.culmination) + printed("  elevation %4.1f\n", pass.maxElevationDeg);
+  text += "LOS      " + localAndUtcText(pass.los) + printed("  azimuth %5.1f\n", pass.losAzimuthDeg);
   text += printed("rotator  azimuth %.1f to %.1f (within %.1f..%.1f), limits %g..%g azimuth, %g..%g elevation (",
                   path.startAzimuth, path.endAzimuth, path.lowestAzimuth, path.highestAzimuth, limits.minAzimuth,
                   limits.maxAzimuth, limits.minElevation, limits.maxElevation) +

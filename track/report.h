@@ -14,7 +14,10 @@ namespace tracker {
 // Times as TRACK.LOG writes them.
 using station::utcText;
 
-// The pass and the azimuth path chosen for it, a few lines for --dry-run.
+// "2026-12-21 11:01:00 CET (2026-12-21 10:01:00 UTC)": the local time of TZ, then UTC.
+std::string localAndUtcText(orbit::Instant t);
+
+// The pass and the azimuth path chosen for it, a few lines for --dry-run, its times local and UTC.
 std::string passDescription(const std::string& satellite, int32_t catalogNumber, const orbit::Pass& pass,
                             const AzimuthPath& path, const RotatorLimits& limits, std::string_view limitsFrom);
 

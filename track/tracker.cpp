@@ -124,8 +124,9 @@ int Tracker::run() {
 }
 
 void Tracker::refused(std::string_view message) {
+  // The message itself is on standard error already.
   if (!options_.dryRun && !options_.check)
-    note("not followed: " + std::string(message));
+    logNote("not followed: " + std::string(message));
 }
 
 void Tracker::readSettings() {
@@ -231,6 +232,8 @@ void Tracker::loadElements() {
   for (const station::ElementFileNote& note : satellites.notes) {
     if (note.kind == station::ElementFileNote::Kind::setSkipped)
       output_.errors << "track: " << note.text << '\n';
+    else if (note.kind == station::ElementFileNote::Kind::moreSetsSkipped)
+      output_.errors << "track: " << note.text << ": " << note.count << " more skipped, not named one by one\n";
   }
   const station::StationSatellite* followed = satellites.find(satellite_.catalogNumber);
   const std::string who = options_.satellite + " (catalogue number " + std::to_string(satellite_.catalogNumber) + ")";
@@ -581,15 +584,12 @@ void Tracker::answered(DeviceState& state, const char* device) {
 }
 
 void Tracker::note(const std::string& message) {
-  const std::string line = station::trackNoteLine(timeNow(), options_.satellite, message);
   // A dry run leaves the station's files as they are.
   if (options_.dryRun || options_.check) {
     output_.errors << "track: " << message << '\n' << std::flush;
     return;
   }
-  if (!log_.is_open())
-    log_.open(options_.stationDirectory / "TRACK.LOG", std::ios::out | std::ios::app);
-  log_ << line << '\n' << std::flush;
+  logNote(message);
   if (statusShown_) {
     // Above the status line, which is drawn again by the next cycle.
     *output_.status << "\r\033[K" << std::flush;
@@ -597,6 +597,12 @@ void Tracker::note(const std::string& message) {
   } else if (!output_.errorsToTerminal || output_.status != nullptr) {
     output_.errors << "track: " << message << '\n' << std::flush;
   }
+}
+
+void Tracker::logNote(const std::string& message) {
+  if (!log_.is_open())
+    log_.open(options_.stationDirectory / "TRACK.LOG", std::ios::out | std::ios::app);
+  log_ << station::trackNoteLine(timeNow(), options_.satellite, message) << '\n' << std::flush;
 }
 
 bool Tracker::waitUntil(orbit::Instant t) {

@@ -139,6 +139,8 @@ private:
   // A command of the device succeeded: the pause between retries starts again from its shortest.
   void answered(DeviceState& state, const char* device);
   void note(const std::string& message);
+  // The line in TRACK.LOG alone.
+  void logNote(const std::string& message);
   // With --for: from now for the minutes asked, or until the satellite sets.
   void spanFromNow();
   // Waits until t, the status line counting down to AOS meanwhile; false when stopped.
