@@ -67,6 +67,7 @@ figure.trace{max-width:640px;margin-bottom:10px}
 svg{max-width:100%;height:auto;display:block}
 svg text{fill:var(--fg);font:11px system-ui,sans-serif}
 .grid{stroke:var(--line);fill:none}.horizon{stroke:var(--warn);fill:none;stroke-dasharray:4 3}
+.mask{fill:var(--warn);fill-opacity:.18;stroke:var(--warn);stroke-width:1}
 .track{stroke:var(--track);fill:none;stroke-width:2}.rotator{stroke:var(--warn);fill:none;stroke-width:1.5;stroke-dasharray:5 3}
 .aos{fill:var(--good)}.los{fill:var(--bad)}.bar{fill:var(--track)}.bar.heard{fill:var(--good)}.bar.all{fill:var(--line)}
 .warnings li{color:var(--warn)}.muted{color:var(--muted)}
@@ -312,7 +313,7 @@ std::string passPagePath(const Pass& pass) {
   return "passes/" + (name.empty() ? std::string("_") : name) + "-" + when + ".html";
 }
 
-std::string skyPlot(const Pass& pass, double horizon, int size) {
+std::string skyPlot(const Pass& pass, const std::vector<SkyPoint>& horizon, int size) {
   const double R = 100;
   const std::string label = skyText(pass);
   std::string svg = "<svg role=\"img\" aria-label=\"" + escapeHtml(label) +
@@ -324,8 +325,20 @@ std::string skyPlot(const Pass& pass, double horizon, int size) {
   }
   svg += "<line class=\"grid\" x1=\"0\" y1=\"-100\" x2=\"0\" y2=\"100\"/><line class=\"grid\" x1=\"-100\" y1=\"0\" "
          "x2=\"100\" y2=\"0\"/>";
-  svg += "<circle class=\"horizon\" r=\"" + format("%.1f", R * (90 - std::clamp(horizon, 0.0, 89.0)) / 90) +
-         "\"><title>horizon " + format("%.0f", horizon) + "\u00b0</title></circle>";
+  if (horizon.size() < 2) {
+    const double el = horizon.empty() ? 0.0 : horizon.front().elevation;
+    svg += "<circle class=\"horizon\" r=\"" + coordinate(R * (90 - std::clamp(el, 0.0, 89.0)) / 90) +
+           "\"><title>horizon " + format("%.0f", el) + "\u00b0</title></circle>";
+  } else {
+    // The skyline: the sky it hides, between the rim and the mask, shaded.
+    std::string line;
+    for (const SkyPoint& p : horizon) {
+      line += (line.empty() ? "M" : "L") + coordinate(polarX(p.azimuth, p.elevation, R)) + "," +
+              coordinate(polarY(p.azimuth, p.elevation, R));
+    }
+    svg += "<path class=\"mask\" fill-rule=\"evenodd\" d=\"M-100,0A100,100 0 1,0 100,0A100,100 0 1,0 -100,0Z" + line +
+           "Z\"><title>the horizon mask</title></path>";
+  }
   svg += "<text x=\"-4\" y=\"-104\">N</text><text x=\"104\" y=\"4\">E</text><text x=\"-4\" y=\"114\">S</text>"
          "<text x=\"-116\" y=\"4\">W</text>";
   if (!pass.track.empty()) {
