@@ -1,5 +1,6 @@
 // AOS.DMP as the scheduler loads it: one stream of five items a record, the end looked for before each record;
-// then every record's line as the writers make it.
+// then every record's line as the writers make it. The page's reading of the same bytes gives the same records,
+// and the record cut short where the scheduler stops.
 #include <algorithm>
 
 #include "fuzz/fuzz_station.h"
@@ -13,8 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Channels channels;
   PassTable passTable;
   int32_t passCount = -1;
+  const std::string bytes = fuzz::bytesOf(data, size);
+  const FileReading<PassRecord> page = readPassRecords(bytes);
+  bool whole = false;
   fuzz::runGuarded([&] {
     readPassFile(channels, passTable, passCount);
+    whole = true;
     fuzz::require(passCount >= 0 && passCount <= passTable.capacity(), "every record has its entry");
     fuzz::require(passTable.capacity() >= tableCapacity, "the table holds at least 500 entries");
     for (int32_t index = passCount + 1; index <= passTable.capacity(); ++index)
@@ -39,5 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   });
+  // The records both read, then, when the scheduler stopped, the record it stopped in.
+  const std::size_t records = static_cast<std::size_t>(whole ? passCount : passCount - 1);
+  fuzz::require(page.size() == records + (whole ? 0 : 1), "the page reads as many records as the scheduler");
+  for (std::size_t i = 0; i < records; ++i)
+    fuzz::require(std::get<PassRecord>(page[i]) == passTable[static_cast<int32_t>(i) + 1],
+                  "the page reads the records the scheduler loads");
+  if (!whole)
+    fuzz::require(std::get<UnreadableLine>(page.back()).number == passCount, "the page names the record cut short");
   return 0;
 }

@@ -58,6 +58,8 @@ public:
   void openTncPort(std::string_view portSpec);
   void drainTncPort();
   void pollTnc();
+  // Reads what has arrived from the TNC, without waiting, into the received text and the ring of lines.
+  void takeArrivedText();
   void matchExpectedCalls();
   void waitBetweenPolls(float waitSeconds);
 

@@ -64,6 +64,13 @@ void Guard::runGuard() {
     matchExpectedCalls();
     waitBetweenPolls(config_.waitSeconds);
   }
+  // The polls are used up: the answer to the last one arrived during its wait, and is read and searched as a
+  // poll reads and searches, before the port is closed.
+  if (state_.outcome.empty() && state_.lastRetryShown >= 1) {
+    takeArrivedText();
+    showRingLines();
+    matchExpectedCalls();
+  }
 
   if (!aborted) {
     channels_.closeAllFiles();
@@ -94,8 +101,12 @@ void Guard::drainTncPort() {
 }
 
 void Guard::pollTnc() {
+  tnc().sendText(config_.heardCommand, true);
+  takeArrivedText();
+}
+
+void Guard::takeArrivedText() {
   SerialPort& port = tnc();
-  port.sendText(config_.heardCommand, true);
   while (!port.receiveBufferEmpty()) {
     char c = static_cast<char>(port.receiveCharacter());
     if (c == '\n') {

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -294,6 +295,8 @@ void Predictor::readElementFiles() {
   for (const ElementFileNote& note : satellites_.notes) {
     if (note.kind == ElementFileNote::Kind::setSkipped)
       warn("warning: " + note.text + ": set skipped");
+    else if (note.kind == ElementFileNote::Kind::moreSetsSkipped)
+      warn("warning: " + note.text + ": " + std::to_string(note.count) + " more skipped, not named one by one");
     else
       warn("warning: " + note.text + ": no element set in it");
   }
@@ -324,10 +327,16 @@ void Predictor::predictPasses() {
     const orbit::PassSearchResult found =
         orbit::findPasses(propagator, site, start_, end_, {settings_.horizon, s.minimumElevation});
     const std::string who = named(s.name, s.elements.catalogNumber);
-    if (found.alwaysUp)
+    // About one revolution a day: a geostationary satellite, which keeps its place in the sky.
+    const bool geostationary = std::abs(s.elements.meanMotion - 1.0027) < 0.01;
+    if (found.alwaysUp) {
       warn(who + " stays above the horizon for the whole window: no pass listed");
-    else if (found.neverUp)
+      cannotPass_.push_back(s.name + (geostationary ? " is geostationary and stays Up" : " stays Up all the window"));
+    } else if (found.neverUp) {
       warn(who + " never rises above the horizon in the window: no pass listed");
+      cannotPass_.push_back(s.name + (geostationary ? " is geostationary and never comes Up here"
+                                                    : " never comes Up above the horizon here"));
+    }
     if (found.decayed) {
       const std::string listed = found.stoppedAt <= start_ ? ": no pass listed" : ": passes listed up to then";
       if (found.stopStatus == orbit::PropagationStatus::decayed)
@@ -363,6 +372,8 @@ void Predictor::writeListing() {
   facts.oldestName = named(oldest->name, oldest->elements.catalogNumber);
   facts.ageLimit = settings_.ageLimit;
   facts.tooOld = tooOld_;
+  facts.cannotPass = cannotPass_;
+  facts.othersWithoutPass = cannotPass_.size() < satellites_.worked.size();
   if (const char* tz = std::getenv("TZ"))
     facts.timeZone = tz;
   const std::string listing = formatListing(facts, passes_, base);
@@ -388,8 +399,17 @@ void Predictor::writeListing() {
   if (options_.bulletin)
     writeWhole(*options_.bulletin, bulletin);
   writeWhole(options_.output, listing);
-  report_ << "sked: " << passes_.size() << " passes of " << satellites_.worked.size() << " satellites from "
-          << base.text(start_) << " to " << base.text(end_) << " written to " << options_.output << "\n";
+  // Only the satellites that have passes are counted: those without are named in the warnings above.
+  std::set<int32_t> withPasses;
+  for (const ListedPass& p : passes_)
+    withPasses.insert(p.catalogNumber);
+  const auto counted = [](std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+  };
+  report_ << "sked: " << counted(passes_.size(), "pass", "passes");
+  if (!passes_.empty())
+    report_ << " of " << counted(withPasses.size(), "satellite", "satellites");
+  report_ << " from " << base.text(start_) << " to " << base.text(end_) << " written to " << options_.output << "\n";
 }
 
 } // namespace station

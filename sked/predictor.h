@@ -74,6 +74,7 @@ private:
   StationSatellites satellites_;
   std::vector<ListedPass> passes_;
   std::vector<std::string> tooOld_;
+  std::vector<std::string> cannotPass_; // satellites that have no pass whatever the elements' age (see ListingFacts)
 };
 
 } // namespace station

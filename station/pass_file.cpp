@@ -1,5 +1,7 @@
 #include "station/pass_file.h"
 
+#include "station/text_items.h"
+
 #include "runtime/formatted_field.h"
 #include "runtime/number_text.h"
 
@@ -30,22 +32,50 @@ void PassTable::reserveEntry(int32_t index) {
   }
 }
 
+namespace {
+
+// One record: five items, the satellite, AOS, duration, the times text and the status.
+PassRecord readPassRecord(TextItems& items) {
+  PassRecord record;
+  record.satellite = items.next();
+  record.aos = toInt32(items.nextNumber());
+  record.duration = static_cast<float>(items.nextNumber());
+  record.timesText = items.next();
+  record.status = static_cast<float>(items.nextNumber());
+  return record;
+}
+
+} // namespace
+
 void readPassFile(Channels& channels, PassTable& passTable, int32_t& passCount) {
   passTable = PassTable{};
   passCount = 0;
   channels.openTextFile(passFileName, passFileChannel, FileMode::Input);
+  ChannelItems items(channels, passFileChannel);
   // One stream of items: the end is looked for only before each record.
-  while (!channels.atEndOfFile(passFileChannel)) {
+  while (!items.atEnd()) {
     ++passCount;
     passTable.reserveEntry(passCount);
-    PassRecord& record = passTable[passCount];
-    record.satellite = channels.readItem(passFileChannel);
-    record.aos = toInt32(channels.readNumberItem(passFileChannel));
-    record.duration = static_cast<float>(channels.readNumberItem(passFileChannel));
-    record.timesText = channels.readItem(passFileChannel);
-    record.status = static_cast<float>(channels.readNumberItem(passFileChannel));
+    passTable[passCount] = readPassRecord(items);
   }
   channels.closeAllFiles();
+}
+
+FileReading<PassRecord> readPassRecords(std::string_view bytes) {
+  FileReading<PassRecord> reading;
+  ByteItems items(bytes);
+  for (int32_t number = 1; !items.atEnd(); ++number) {
+    PassRecord record = readPassRecord(items);
+    if (items.readPastEnd() != 0) {
+      const std::vector<std::string_view> lines = textLines(bytes);
+      const auto index = static_cast<std::size_t>(number - 1);
+      reading.emplace_back(UnreadableLine{number, index < lines.size() ? std::string(lines[index]) : std::string(),
+                                          "the record is cut short"});
+      break;
+    }
+    reading.emplace_back(std::move(record));
+  }
+  return reading;
 }
 
 std::string formatPassLine(std::string_view satellite, double aos, double duration, std::string_view timesText,

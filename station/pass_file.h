@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devices/files.h"
+#include "station/file_lines.h"
 
 namespace station {
 
@@ -50,6 +51,10 @@ private:
 // Starts the table afresh and loads AOS.DMP of the current directory into it; "File not found" when there is
 // none, "Input past end of file" when a record is cut short.
 void readPassFile(Channels& channels, PassTable& passTable, int32_t& passCount);
+
+// AOS.DMP's bytes read as a page shows them: every record, and a record cut short as an unreadable line (the
+// record's number, the same as its line when the records keep to their lines). The reading ends there.
+FileReading<PassRecord> readPassRecords(std::string_view bytes);
 
 // The line of one record without its line end. The values come as doubles so that the converter can give
 // its exact 32-bit AOS; status is a single-precision number, printed free-form with its trailing blank.

@@ -26,12 +26,17 @@ struct StationSatellite {
 // What reading the element files had to pass over, in file order.
 struct ElementFileNote {
   enum class Kind {
-    setSkipped, // a set that could not be read: the element file's own warning ("E.TXT:3: bad checksum")
-    noSet,      // a file without any set: its path
+    setSkipped,      // a set that could not be read: the element file's own warning ("E.TXT:3: bad checksum")
+    moreSetsSkipped, // after the first setsSkippedNamed of a file: its path, and how many more in `count`
+    noSet,           // a file without any set: its path
   };
   Kind kind;
   std::string text;
+  int count = 0;
 };
+// How many sets that could not be read are named one by one for each file (a file of binary garbage would give
+// a warning for every line); the rest are counted.
+inline constexpr int setsSkippedNamed = 20;
 
 struct StationSatellites {
   int setCount = 0; // every set of every element file
@@ -60,9 +65,17 @@ struct ElementFileReading {
 StationSatellites readStationSatellites(const StationSettings& settings, orbit::Instant at,
                                         const ElementFileReading& reading = {});
 
-// The station's short name for a satellite without one in the settings, made from its element set's name:
-// the text before any "(", letters made capitals, everything but capitals, digits and "-" left out, at most six
-// characters. Empty when nothing is left.
+// The short names the station may give a satellite without one in the settings, made from its element set's
+// name, best first; each is a short name (isShortName) that neither begins nor ends with "-":
+//   the designation in parentheses ("SAUDISAT 1C (SO-50)": SO-50; letters, "-", then a digit first);
+//   the name in capitals without what a short name cannot hold, when that fits ("OSCAR 7": OSCAR7);
+//   its first word when that is a designation ("RS-44 & BREEZE": RS-44);
+//   the same without "-", when that fits ("METOP-B": METOPB);
+//   an international designator as element sets write it ("2015-049G": 15049G);
+//   the first words cut short before the last one, which tells a series apart ("LAPAN-A2": LAPAA2);
+//   the first six characters ("RADFXSAT": RADFXS).
+std::vector<std::string> shortNamesFromElements(std::string_view elementName);
+// The first of those; empty when there is none.
 std::string shortNameFromElements(std::string_view elementName);
 
 } // namespace station

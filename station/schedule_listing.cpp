@@ -331,7 +331,15 @@ std::string formatListing(const ListingFacts& facts, const std::vector<ListedPas
   }
   if (passes.empty()) {
     // drim examines the line after the header; this one says "Up" (as in "Update"), so it is passed over.
-    listing += "No pass in the window: Update the elements or the settings";
+    std::string closing = "No pass in the window: ";
+    for (const std::string& reason : facts.cannotPass)
+      closing += reason + "; ";
+    if (facts.cannotPass.empty() || facts.othersWithoutPass)
+      closing += facts.cannotPass.empty() ? "Update the elements or the settings"
+                                          : "Update the elements or the settings for the others";
+    else
+      closing.resize(closing.size() - 2);
+    listing += closing;
     listing += lineEnd;
   }
   return listing;

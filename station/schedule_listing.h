@@ -150,6 +150,10 @@ struct ListingFacts {
   double ageLimit = 7.0;
   std::vector<std::string> tooOld; // "AO-91 9.3 days"
   std::string timeZone;            // the TZ setting, empty when unset
+  // Satellites that have no pass in any window at this site, each as the closing line of a listing without any
+  // pass names it: "QO-100 is geostationary and stays Up", "AO-7 never comes Up". No comma in them.
+  std::vector<std::string> cannotPass;
+  bool othersWithoutPass = false; // and satellites without a pass that are not among those
 };
 
 // The listing: the header, then one line per pass in the order given (AOS order), the elevation right-aligned.

@@ -14,13 +14,8 @@ namespace status {
 
 namespace {
 
-// The station's local time as UTC seconds (TZ applies; an hour of 24 is the next day's midnight).
 Seconds localSeconds(const station::DateTimeFields& f) {
-  std::tm tm{};
-  tm.tm_year = f.year - 1900, tm.tm_mon = f.month - 1, tm.tm_mday = f.day;
-  tm.tm_hour = f.hour, tm.tm_min = f.minute, tm.tm_sec = f.second;
-  tm.tm_isdst = -1;
-  return static_cast<Seconds>(std::mktime(&tm));
+  return status::localSeconds(f.year, f.month, f.day, f.hour, f.minute, f.second);
 }
 
 Seconds utcSeconds(const station::DateTimeFields& f) {

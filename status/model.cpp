@@ -42,6 +42,22 @@ std::string statusWord(float status) {
   return text;
 }
 
+Seconds localSeconds(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900, tm.tm_mon = month - 1, tm.tm_mday = day;
+  tm.tm_hour = hour, tm.tm_min = minute, tm.tm_sec = second;
+  const std::time_t asUtc = timegm(&tm);
+  // The zone's offset at the instant, found from a first guess and corrected once (a change of summer time
+  // between the guess and the instant).
+  std::time_t t = asUtc;
+  for (int i = 0; i < 2; ++i) {
+    std::tm local{};
+    localtime_r(&t, &local);
+    t = asUtc - local.tm_gmtoff;
+  }
+  return static_cast<Seconds>(t);
+}
+
 std::string isoUtc(Seconds t) {
   const std::time_t time = static_cast<std::time_t>(t);
   std::tm tm{};

@@ -55,6 +55,10 @@ struct HistoryEntry {
 // The words of a pass status code.
 std::string statusWord(float status);
 
+// A local date and time of the station's clock as UTC seconds (TZ applies; an hour of 24 is the next day's
+// midnight). Unlike mktime it looks the zone up once, not at every call: a year of logs is many thousand times.
+Seconds localSeconds(int year, int month, int day, int hour, int minute, int second);
+
 // "2026-12-21T04:54:33Z".
 std::string isoUtc(Seconds t);
 // "2026-12-21 05:54:33 CET" in the local time zone (TZ applies).

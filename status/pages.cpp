@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <numbers>
 
 namespace status {
@@ -133,9 +134,9 @@ std::string passRow(const Pass& p, bool next, Seconds now) {
   return row;
 }
 
-std::string historyRow(const HistoryEntry& e) {
+std::string historyRow(const HistoryEntry& e, std::string_view up = {}) {
   const std::string outcome(outcomeName(e.outcome));
-  return "<tr data-pass=\"history\" data-outcome=\"" + outcome + "\"><td class=\"name\"><a href=\"" +
+  return "<tr data-pass=\"history\" data-outcome=\"" + outcome + "\"><td class=\"name\"><a href=\"" + std::string(up) +
          passPagePath(e.pass) + "\">" + escapeHtml(e.pass.satellite) + "</a></td><td>" + timeElement(e.pass.aos) +
          "</td><td class=\"wide\">" + clockElement(e.pass.los) + "</td><td class=\"" + outcome + "\">" + outcome +
          "</td><td class=\"name\">" + escapeHtml(e.detail) + "</td></tr>\n";
@@ -419,7 +420,8 @@ std::string renderIndex(const Overview& o) {
 
   // History of the last days.
   html += "<section><h2>History of the last " + std::to_string(mainPageHistoryDays) +
-          " days</h2><p><a href=\"history.html\">Every pass</a> (" + std::to_string(o.history.size()) + ").</p>";
+          " days</h2><p><a href=\"history.html\">Every pass, month by month</a> (" + std::to_string(o.history.size()) +
+          ").</p>";
   html += historyHead;
   for (const HistoryEntry& e : o.history) {
     if (e.pass.aos < o.now - mainPageHistoryDays * 86400) {
@@ -450,13 +452,42 @@ std::string renderIndex(const Overview& o) {
   return html;
 }
 
-std::string renderHistory(const Overview& o) {
+std::string historyMonth(Seconds t) {
+  const std::time_t time = static_cast<std::time_t>(t);
+  std::tm tm{};
+  localtime_r(&time, &tm);
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m", &tm);
+  return text;
+}
+
+std::string renderHistoryIndex(const Overview& o) {
   std::string html = pageStart("Satellite station: every pass", "");
-  html.reserve(o.history.size() * 400 + 4096);
-  html += "<h1>Every pass</h1><p><a href=\"index.html\">The station now</a>. Written " + timeElement(o.now) + ".</p>";
+  html += "<h1>Every pass</h1><p><a href=\"index.html\">The station now</a>. Written " + timeElement(o.now) +
+          ".</p><table><thead><tr><th>Month</th><th>Passes</th><th>Heard</th></tr></thead><tbody>\n";
+  for (std::size_t i = 0; i < o.history.size();) {
+    const std::string month = historyMonth(o.history[i].pass.aos);
+    int passes = 0, heard = 0;
+    for (; i < o.history.size() && historyMonth(o.history[i].pass.aos) == month; ++i) {
+      passes += o.history[i].outcome != Outcome::passedOver;
+      heard += o.history[i].outcome == Outcome::heard;
+    }
+    html += "<tr><td><a href=\"history/" + month + ".html\">" + month + "</a></td><td>" + std::to_string(passes) +
+            "</td><td>" + std::to_string(heard) + "</td></tr>\n";
+  }
+  html += "</tbody></table></body></html>\n";
+  return html;
+}
+
+std::string renderHistoryMonth(const Overview& o, const std::string& month) {
+  std::string html = pageStart("Satellite station: the passes of " + month, "");
+  html += "<h1>The passes of " + escapeHtml(month) + "</h1><p><a href=\"../index.html\">The station now</a>, " +
+          "<a href=\"../history.html\">every month</a>. Written " + timeElement(o.now) + ".</p>";
   html += historyHead;
   for (const HistoryEntry& e : o.history) {
-    html += historyRow(e);
+    if (historyMonth(e.pass.aos) == month) {
+      html += historyRow(e, "../");
+    }
   }
   html += "</tbody></table></body></html>\n";
   return html;
@@ -550,6 +581,9 @@ std::string renderJson(const Overview& o) {
   json += "],\n\"history\": [";
   for (std::size_t i = 0; i < o.history.size(); ++i) {
     const HistoryEntry& e = o.history[i];
+    if (e.pass.aos < o.now - jsonHistoryDays * 86400) {
+      break;
+    }
     json += std::string(i ? ",\n " : "\n ") + "{\"satellite\": " + str(e.pass.satellite) +
             ", \"aos\": " + str(isoUtc(e.pass.aos)) + ", \"los\": " + str(isoUtc(e.pass.los)) +
             ", \"outcome\": " + str(outcomeName(e.outcome)) + ", \"detail\": " + str(e.detail) + "}";

@@ -1,6 +1,7 @@
 #pragma once
 // The pages: index.html (the station now, the coming passes with their sky plots and a timeline of the next
-// 24 hours, the history of the last days, the satellites), history.html (every pass), one page per pass, and
+// 24 hours, the history of the last days, the satellites), history.html and a page for each month of history,
+// one page per pass, and
 // status.json with the same facts for scripts. Pure functions of an Overview; every text from a station file
 // is escaped.
 
@@ -42,7 +43,8 @@ struct Overview {
   double ageLimitDays = 7;
 };
 
-// How many days of history the main page shows; history.html shows all.
+// How many days of history the main page shows (the month pages show all), and status.json.
+inline constexpr int jsonHistoryDays = 30;
 inline constexpr int mainPageHistoryDays = 7;
 
 std::string escapeHtml(std::string_view text);
@@ -53,7 +55,11 @@ std::string escapeJson(std::string_view text);
 std::string passPagePath(const Pass& pass);
 
 std::string renderIndex(const Overview& overview);
-std::string renderHistory(const Overview& overview);
+// The month of an AOS in local time, "2026-12".
+std::string historyMonth(Seconds t);
+// history.html: every month with its passes and how many were heard; history/<month>.html: that month's passes.
+std::string renderHistoryIndex(const Overview& overview);
+std::string renderHistoryMonth(const Overview& overview, const std::string& month);
 std::string renderPassPage(const Overview& overview, const Pass& pass, const HistoryEntry* outcome,
                            const std::vector<TraceRow>& trace);
 std::string renderJson(const Overview& overview);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 
 #include "runtime/failure.h"
 #include "status/history.h"
@@ -24,7 +25,8 @@ const char* const statusUsage =
     "       status --update done|failed [--reason TEXT]       (after an update of the listing)\n"
     "Reads the station files of the current directory (AOS.DMP, ZAV.CFG, STATION.CFG and its element files,\n"
     "LOG.NUX, STATION.LOG, TRACK.LOG, ABORT.OLD, traces/) and writes the station's pages: DIR/index.html,\n"
-    "DIR/history.html, DIR/passes/*.html and DIR/status.json (DIR is status unless --output says otherwise),\n"
+    "DIR/history.html, DIR/history/*.html, DIR/passes/*.html and DIR/status.json (DIR is status unless --output says "
+    "otherwise),\n"
     "keeping every pass and what became of it in DIR/status.db. Runs the notify command of STATION.CFG once\n"
     "for every new event. --serve serves DIR over HTTP (default address 127.0.0.1) and writes the pages anew\n"
     "when a station file changes.\n";
@@ -47,6 +49,21 @@ bool sameRow(const StoredPass& a, const StoredPass& b) {
 
 Seconds systemNow() {
   return static_cast<Seconds>(std::time(nullptr));
+}
+
+void writeWhenChanged(const std::filesystem::path& file, std::string_view bytes) {
+  {
+    std::ifstream in(file, std::ios::binary);
+    if (in) {
+      std::string held(bytes.size() + 1, '\0');
+      in.read(held.data(), static_cast<std::streamsize>(held.size()));
+      if (static_cast<std::size_t>(in.gcount()) == bytes.size() &&
+          std::string_view(held.data(), bytes.size()) == bytes) {
+        return;
+      }
+    }
+  }
+  writeAtomically(file, bytes);
 }
 
 void writeAtomically(const std::filesystem::path& file, std::string_view bytes) {
@@ -311,15 +328,35 @@ void StatusProgram::writePages(const Overview& o, Seconds now) {
   // Pages of passes: the coming ones and those of the last two days are written anew; an older one only
   // when it is missing (it no longer changes).
   for (const Pass& p : o.coming) {
-    writeAtomically(out / passPagePath(p), renderPassPage(o, p, nullptr, traceOf(p)));
+    writeWhenChanged(out / passPagePath(p), renderPassPage(o, p, nullptr, traceOf(p)));
+  }
+  // The pages there are, from one reading of the directory: a year of passes is ten thousand of them.
+  std::set<std::string> existing;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(out / "passes", error), end; !error && it != end; it.increment(error)) {
+    existing.insert("passes/" + it->path().filename().string());
   }
   for (const HistoryEntry& e : o.history) {
-    const std::filesystem::path file = out / passPagePath(e.pass);
-    if (e.pass.aos >= now - 2 * 86400 || !std::filesystem::exists(file)) {
-      writeAtomically(file, renderPassPage(o, e.pass, &e, traceOf(e.pass)));
+    const std::string page = passPagePath(e.pass);
+    if (e.pass.aos >= now - 2 * 86400 || !existing.count(page)) {
+      writeWhenChanged(out / page, renderPassPage(o, e.pass, &e, traceOf(e.pass)));
     }
   }
-  writeAtomically(out / "history.html", renderHistory(o));
+  // The history by month: the months of the last two days written anew, an older one only when missing.
+  std::filesystem::create_directories(out / "history");
+  std::set<std::string> months, recent;
+  for (const HistoryEntry& e : o.history) {
+    const std::string month = historyMonth(e.pass.aos);
+    if (months.insert(month).second &&
+        (e.pass.aos >= now - 2 * 86400 || !std::filesystem::exists(out / "history" / (month + ".html")))) {
+      recent.insert(month);
+    }
+  }
+  recent.insert(historyMonth(now));
+  for (const std::string& month : recent) {
+    writeAtomically(out / "history" / (month + ".html"), renderHistoryMonth(o, month));
+  }
+  writeAtomically(out / "history.html", renderHistoryIndex(o));
   writeAtomically(out / "status.json", renderJson(o));
   writeAtomically(out / "index.html", renderIndex(o));
 }

@@ -52,6 +52,8 @@ private:
 
 // Writes a file whole: a side file in the same directory, renamed over the target.
 void writeAtomically(const std::filesystem::path& file, std::string_view bytes);
+// The same, unless the file holds those bytes already (a rename over a file makes the file system write it out).
+void writeWhenChanged(const std::filesystem::path& file, std::string_view bytes);
 
 Seconds systemNow();
 

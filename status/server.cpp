@@ -126,6 +126,8 @@ void StatusProgram::serve() {
   }
 
   httplib::Server server;
+  // A small page's body must not wait for the acknowledgement of its headers.
+  server.set_tcp_nodelay(true);
   const std::filesystem::path root = options_.output;
   server.Get(R"(/.*)", [root](const httplib::Request& request, httplib::Response& response) {
     const auto file = servedFile(root, request.path);

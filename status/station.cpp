@@ -80,11 +80,8 @@ Seconds listedAos(std::string_view timesText, int32_t aos, double hourOffset, Se
     const int day = digits(0), year = digits(7), hour = digits(10), minute = digits(13), second = digits(16);
     if (month != std::string_view::npos && month % 3 == 0 && day > 0 && year >= 0 && hour >= 0 && minute >= 0 &&
         second >= 0) {
-      std::tm tm{};
-      tm.tm_year = 100 + year, tm.tm_mon = static_cast<int>(month / 3), tm.tm_mday = day;
-      tm.tm_hour = hour + static_cast<int>(std::nearbyint(hourOffset)), tm.tm_min = minute, tm.tm_sec = second;
-      tm.tm_isdst = -1;
-      return static_cast<Seconds>(std::mktime(&tm));
+      return localSeconds(2000 + year, static_cast<int>(month / 3) + 1, day,
+                          hour + static_cast<int>(std::nearbyint(hourOffset)), minute, second);
     }
   }
   // The pass clock repeats every ten years: the difference is taken the short way round.

@@ -149,6 +149,7 @@ TEST_F(GuardRun, PassHeardOnTheThirdPoll) {
   EXPECT_EQ(line.outcome, "Pass OK");
 }
 
+// The answer to the last poll, which comes during its wait, is in the marker too.
 TEST_F(GuardRun, PollsUsedUpLeaveTheMarkerWithEverythingReceived) {
   station.write("NUX.CFG", nuxConfig("3", "1"));
   tnc.send("STALE"); // waiting before the port is opened: discarded
@@ -157,11 +158,12 @@ TEST_F(GuardRun, PollsUsedUpLeaveTheMarkerWithEverythingReceived) {
   run([&] {
     answerPoll(1, first);
     answerPoll(2, second);
-    answerPoll(3, "never read");
+    answerPoll(3, "MH\r\nW1AW\r\ncmd:");
   });
   EXPECT_EQ(test::countOf(tnc.received(), "MH\r"), 3);
   std::string marker = station.read("ABORT.NUX");
-  std::string expected = "MH\rN0CALL\r\x07\x1A\xFF\t" + std::string(std::string_view("MH\r\0\x1B[2J\rcmd:", 13));
+  std::string expected =
+      "MH\rN0CALL\r\x07\x1A\xFF\t" + std::string(std::string_view("MH\r\0\x1B[2J\rcmd:", 13)) + "MH\rW1AW\rcmd:";
   EXPECT_TRUE(isMarker(marker, "12-20-2026 - 10:00:09", expected)) << marker;
   LogLine line = onlyLogLine();
   EXPECT_EQ(line.retries, "  2");
@@ -257,14 +259,16 @@ TEST_F(GuardRun, AnyBytesFromTheTnc) {
   EXPECT_EQ(onlyLogLine().outcome, "No MHeard");
 }
 
-TEST_F(GuardRun, TheSimulatedTncHeardOnTimeAndOnePollLate) {
+TEST_F(GuardRun, TheSimulatedTncHeardOnTimeOnePollLateAndAtTheLastPoll) {
   struct Case {
     std::vector<std::string> options;
     std::string retries;
   };
-  // A TNC's answer arrives while the guard waits and is read by the next poll; a slow TNC's one poll later.
+  // A TNC's answer arrives while the guard waits and is read by the next poll; a slow TNC's one poll later. The
+  // answer to the sixth and last poll is read after its wait: heard, with all six polls used.
   for (const Case& c : std::vector<Case>{{{"--call", "AO16", "--from-poll", "2"}, "  2"},
-                                         {{"--call", "AO16", "--from-poll", "2", "--slow"}, "  3"}}) {
+                                         {{"--call", "AO16", "--from-poll", "2", "--slow"}, "  3"},
+                                         {{"--call", "AO16", "--from-poll", "6"}, "  5"}}) {
     test::StationDirectory here;
     test::TncSimulator simulator(c.options);
     ASSERT_FALSE(simulator.slavePath().empty());

@@ -8,6 +8,7 @@
 #include "station/schedule_listing.h"
 
 #include "support/process.h"
+#include "support/pty_tnc.h"
 #include "support/station_directory.h"
 #include "teb_bulletin.h"
 
@@ -216,11 +217,21 @@ TEST(PredictorSked, WarningsLeaveTheOtherSatellitesPredicted) {
                                    "satellite = 90014 GEO\r\n"
                                    "satellite = 12345 GONE\r\n"
                                    "satellite = 90015 DOWN\r\n");
+  // A file of 25 sets that cannot be read: 20 are named, the rest counted.
+  std::string unreadable;
+  for (int i = 0; i < 25; ++i)
+    unreadable += "1 9" + std::to_string(1000 + i) + "U bad\n2 9" + std::to_string(1000 + i) + " bad\n";
+  station.write("STATION.CFG", station.read("STATION.CFG") + "elements = BAD.TXT\r\n");
+  station.write("BAD.TXT", unreadable);
   station.write("K.TXT", badSum + issLike + geostationary + "\r\n" + decaying);
   const ProcessResult sked = run(station, "sked");
   ASSERT_EQ(sked.exitStatus, 0) << sked.errorOutput;
   const std::string& e = sked.errorOutput;
   EXPECT_NE(e.find("sked: warning: K.TXT:2: bad checksum: set skipped\n"), std::string::npos) << e;
+  EXPECT_EQ(test::countOf(e, ": set skipped\n"), 1 + 20) << e;
+  EXPECT_NE(e.find("sked: warning: BAD.TXT: 5 more skipped, not named one by one\n"), std::string::npos) << e;
+  // Only ISS and DOWN have passes.
+  EXPECT_NE(sked.output.find(" passes of 2 satellites from "), std::string::npos) << sked.output;
   EXPECT_NE(e.find("sked: warning: STATION.CFG:4: satellite SAT1 (90011) is in no element file: not predicted\n"),
             std::string::npos)
       << e;
@@ -241,6 +252,20 @@ TEST(PredictorSked, WarningsLeaveTheOtherSatellitesPredicted) {
       << listing[5];
   for (std::size_t i = 8; i < listing.size(); ++i)
     EXPECT_TRUE(listing[i].starts_with("ISS    90012") || listing[i].starts_with("DOWN   90015")) << listing[i];
+}
+
+// A listing without passes names a satellite that can have none here as what it is, not as old elements: the
+// geostationary satellite over the site stays up, and the count has no satellite to give.
+TEST(PredictorSked, AGeostationarySatelliteIsNamedInTheEmptyListing) {
+  StationDirectory station;
+  station.write("STATION.CFG", "site = 0 " + number(geostationaryLongitude()) +
+                                   " 10\r\nelements = G.TXT\r\nsatellite = 90014 GEO\r\n");
+  station.write("G.TXT", geostationary + "\r\n");
+  const ProcessResult sked = run(station, "sked");
+  const std::vector<std::string> listing = linesOf(station.read("SCHEDULE.DMP"));
+  ASSERT_EQ(listing.size(), 9u) << sked.errorOutput;
+  EXPECT_EQ(listing[8], "No pass in the window: GEO is geostationary and stays Up");
+  EXPECT_NE(sked.output.find("sked: 0 passes from 21 Dec 26 10:00:00 to "), std::string::npos) << sked.output;
 }
 
 // Each wrong value and option has its case in the settings' own tests; here the exit statuses of the program: 2

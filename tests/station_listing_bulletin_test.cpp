@@ -117,11 +117,30 @@ TEST(Listing, HeaderAndPassLinesByColumn) {
   EXPECT_EQ(lines[8].substr(64), "     0 181");
 }
 
+// The closing line names the satellites that can have no pass here; it holds "Up", so drim passes it over.
 TEST(Listing, WithoutPassesItEndsInALineThatIsNoPass) {
   TimeZone zone("UTC");
-  const std::vector<std::string> lines = linesOf(station::formatListing(facts(), {}, station::TimeBase(0)));
-  ASSERT_EQ(lines.size(), 9u);
-  EXPECT_NE(lines[8].find("Up"), std::string::npos);
+  struct Case {
+    std::vector<std::string> cannotPass;
+    bool others;
+    std::string closing;
+  };
+  const Case cases[] = {
+      {{}, true, "No pass in the window: Update the elements or the settings"},
+      {{"QO-100 is geostationary and stays Up"}, false, "No pass in the window: QO-100 is geostationary and stays Up"},
+      {{"QO-100 is geostationary and stays Up", "AO-7 never comes Up above the horizon here"},
+       true,
+       "No pass in the window: QO-100 is geostationary and stays Up; AO-7 never comes Up above the horizon here; "
+       "Update the elements or the settings for the others"},
+  };
+  for (const Case& c : cases) {
+    station::ListingFacts given = facts();
+    given.cannotPass = c.cannotPass;
+    given.othersWithoutPass = c.others;
+    const std::vector<std::string> lines = linesOf(station::formatListing(given, {}, station::TimeBase(0)));
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[8], c.closing);
+  }
 }
 
 TEST(TimeBase, LocalTimeLessTheHourOffset) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "station/pass_file.h"
 #include "support/failure_message.h"
@@ -110,6 +112,41 @@ TEST_F(PassFileTest, Failures) {
   readPassFile(channels, table, count);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(table.capacity(), 500);
+}
+
+// The page's reading of the same bytes: the records zav loads, and where zav would stop, the record cut short.
+TEST_F(PassFileTest, ThePageReadsWhatZavLoadsAndReportsWhereItWouldStop) {
+  const struct {
+    std::string file;
+    std::vector<PassRecord> records;
+    std::optional<UnreadableLine> cut;
+  } cases[] = {
+      {"  AO-10 , 100,  20, a b \r\n 1 \r\nFO-20,200,30,\"c,d\",2\r\n\x1ajunk",
+       {{"AO-10", 100, 20, "a b", 1}, {"FO-20", 200, 30, "c,d", 2}},
+       {}},
+      {"AO-10,100,20,t, 1 \r\n\r\n", {{"AO-10", 100, 20, "t", 1}}, UnreadableLine{2, "", "the record is cut short"}},
+      {"AO-10,100,20", {}, UnreadableLine{1, "AO-10,100,20", "the record is cut short"}},
+      {"", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    FileReading<PassRecord> expected(c.records.begin(), c.records.end());
+    if (c.cut) {
+      expected.emplace_back(*c.cut);
+    }
+    EXPECT_EQ(readPassRecords(c.file), expected);
+    station.write("AOS.DMP", c.file);
+    if (c.cut) {
+      EXPECT_EQ(failureOf([&] { readPassFile(channels, table, count); }), "Input past end of file");
+      channels.closeAllFiles();
+    } else {
+      readPassFile(channels, table, count);
+      ASSERT_EQ(count, static_cast<int32_t>(c.records.size()));
+      for (int32_t i = 1; i <= count; ++i) {
+        EXPECT_EQ(table[i], c.records[static_cast<std::size_t>(i - 1)]);
+      }
+    }
+  }
 }
 
 TEST_F(PassFileTest, TheTableHoldsEveryRecord) {

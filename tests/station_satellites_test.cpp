@@ -49,12 +49,13 @@ TEST(StationSatellites, NewestSetNamesElevationsAndAges) {
     double ageDays;
     const char* where;
   };
-  // In the order of each satellite's first set; a made name that is another's, or none, is the number.
+  // In the order of each satellite's first set; a made name that another has gives way to the next one made,
+  // and a set whose name gives none is the number.
   const Expected every[] = {
       {"ONE", 90001, "NEW ONE", 5.0, 0.5, "STATION.CFG:6"},
       {"FUNCUB", 90002, "SAT TWO", 20.0, 2.0, "STATION.CFG:5"},
-      {"90003", 90003, "FUNCUBE-1 (AO-73)", 5.0, 1.0, ""},
-      {"90004", 90004, "FUNCUBE-2", 5.0, 1.0, ""},
+      {"AO-73", 90003, "FUNCUBE-1 (AO-73)", 5.0, 1.0, ""},
+      {"FUNCU2", 90004, "FUNCUBE-2", 5.0, 1.0, ""},
       {"90005", 90005, "(?)", 5.0, 1.0, ""},
   };
   ASSERT_EQ(s.every.size(), std::size(every));
@@ -100,6 +101,26 @@ TEST(StationSatellites, WithoutSatelliteLinesEverySatelliteIsWorked) {
   EXPECT_TRUE(s.notes[1].text.starts_with((station.path() / "F.TLE").string() + ":4: ")) << s.notes[1].text;
 }
 
+// A file of garbage would name every line: the first 20 sets that cannot be read are named, the rest counted.
+TEST(StationSatellites, SetsSkippedAreNamedUpToTwentyAFile) {
+  StationDirectory station;
+  std::string garbage;
+  for (int i = 0; i < 23; ++i)
+    garbage += "1 9" + std::to_string(1000 + i) + "U bad\n2 9" + std::to_string(1000 + i) + " bad\n";
+  station.write("G.TLE", garbage);
+  station.write("H.TLE", "1 90002U bad\n2 90002 bad\n" + set("SAT", "90001", "355.00000000"));
+  const station::StationSettings settings = settingsOf("elements = G.TLE\nelements = H.TLE\n");
+  const station::StationSatellites s = station::readStationSatellites(settings, day356, {station.path(), false});
+  ASSERT_EQ(s.notes.size(), 20u + 2u + 1u);
+  for (std::size_t i = 0; i < 20; ++i)
+    EXPECT_EQ(s.notes[i].kind, station::ElementFileNote::Kind::setSkipped);
+  EXPECT_EQ(s.notes[20].kind, station::ElementFileNote::Kind::moreSetsSkipped);
+  EXPECT_EQ(s.notes[20].text, (station.path() / "G.TLE").string());
+  EXPECT_EQ(s.notes[20].count, 3);
+  EXPECT_EQ(s.notes[21].kind, station::ElementFileNote::Kind::noSet);
+  EXPECT_EQ(s.notes[22].kind, station::ElementFileNote::Kind::setSkipped); // the next file counts afresh
+}
+
 TEST(StationSatellites, AnElementFileThatCannotBeRead) {
   StationDirectory station;
   const station::StationSettings settings = settingsOf("elements = NONE.TLE\n");
@@ -113,13 +134,47 @@ TEST(StationSatellites, AnElementFileThatCannotBeRead) {
 }
 
 TEST(ShortNames, MadeFromTheElementName) {
+  // The names of a real catalogue file: the designation in parentheses first, no name ends with "-", and what
+  // tells a series apart is kept.
   const std::pair<const char*, const char*> cases[] = {
-      {"ISS (ZARYA)", "ISS"}, {"AO-91", "AO-91"},           {"FUNCUBE-1 (AO-73)", "FUNCUB"},
-      {"sat one", "SATONE"},  {"SO-50 [+]", "SO-50"},       {"", ""},
-      {"(AO-7)", ""},         {"RS-44 & BREEZE", "RS-44B"},
+      {"SAUDISAT 1C (SO-50)", "SO-50"},
+      {"RADFXSAT (FOX-1B)", "FOX-1B"},
+      {"OSCAR 7 (AO-7)", "AO-7"},
+      {"FUNCUBE-1 (AO-73)", "AO-73"},
+      {"ISS (ZARYA)", "ISS"}, // a module's name, no designation
+      {"METOP-B", "METOPB"},
+      {"METOP-C", "METOPC"},
+      {"LAPAN-A2", "LAPAA2"},
+      {"2015-049G", "15049G"},
+      {"SAUDISAT 1C", "SAUD1C"},
+      {"RADFXSAT", "RADFXS"},
+      {"NOAA 19", "NOAA19"},
+      {"RS-44 & BREEZE", "RS-44"},
+      {"AO-91", "AO-91"},
+      {"SO-50 [+]", "SO-50"},
+      {"sat one", "SATONE"},
+      {"(AO-7)", "AO-7"},
+      {"-X-", "X"},
+      {"", ""},
+      {"(?)", ""},
   };
   for (const auto& [element, name] : cases)
     EXPECT_EQ(station::shortNameFromElements(element), name) << element;
+}
+
+// A name another satellite has is given up for a shorter form that still tells them apart, then for the number.
+TEST(ShortNames, ATakenNameGivesWayToTheNextForm) {
+  StationDirectory station;
+  station.write("E.TLE", set("OSCAR 7 (AO-7)", "07530", "355.00000000") + set("AO-7", "90001", "355.00000000") +
+                             set("AO 7", "90002", "355.00000000") + set("LAPAN-A2", "40931", "355.00000000") +
+                             set("LAPAN-A3", "42808", "355.00000000") + set("METOP-B", "38771", "355.00000000") +
+                             set("METOP-C", "43689", "355.00000000") + set("AO7", "90003", "355.00000000"));
+  const station::StationSettings settings = settingsOf("elements = E.TLE\n");
+  const station::StationSatellites s = station::readStationSatellites(settings, day356, {station.path(), false});
+  std::vector<std::string> names;
+  for (const station::StationSatellite& satellite : s.every)
+    names.push_back(satellite.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"AO-7", "AO7", "90002", "LAPAA2", "LAPAA3", "METOPB", "METOPC", "90003"}));
 }
 
 } // namespace

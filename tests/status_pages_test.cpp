@@ -27,8 +27,9 @@ TEST(PagesTest, TextFromStationFilesNeverBecomesMarkup) {
   e.detail = "<b>reason</b>";
   o.history.push_back(e);
   o.warnings.push_back("<i>unreadable</i>");
-  for (const std::string& page : {status::renderIndex(o), status::renderPassPage(o, p, nullptr, {}),
-                                  status::renderHistory(o), status::renderJson(o)}) {
+  for (const std::string& page :
+       {status::renderIndex(o), status::renderPassPage(o, p, nullptr, {}), status::renderHistoryIndex(o),
+        status::renderHistoryMonth(o, "2026-12"), status::renderJson(o)}) {
     EXPECT_EQ(page.find("<script>x"), std::string::npos);
     EXPECT_EQ(page.find("\"&'"), std::string::npos);
     EXPECT_EQ(page.find("<b>"), std::string::npos);

@@ -329,11 +329,25 @@ TEST(TrackerHamlib, GeostationaryFollowedForMinutes) {
   EXPECT_EQ(refused.errors(), "track: " + advice + "\n");
   EXPECT_NE(station.read("TRACK.LOG").find("QO100 not followed: " + advice), std::string::npos);
 
+  // The kit's batch file for it, as the operator runs it.
+  std::filesystem::copy_file(std::string(TRACKER_TEST_DIR) + "/../examples/station/QO100.BAT",
+                             station.file("QO100.BAT"));
   const auto started = std::chrono::steady_clock::now();
-  TrackRun track(station, "2026-12-21 10:00:00", 60, {"--for", "10", "--trace", "trace.csv", "QO100"});
-  ASSERT_EQ(track.wait(60s), 0) << track.errors();
+  const pid_t batch =
+      spawnLogged({"/bin/sh", "QO100.BAT", "10"}, station.path(), station.file("batch.out"), station.file("batch.err"),
+                  {"PATH=" + std::string(STATION_BIN_DIR) + ":/usr/bin:/bin", fakeTimeLibrary,
+                   "FAKETIME=@2026-12-21 10:00:00 x60"});
+  int status = -1;
+  ASSERT_TRUE(pollUntil([&] { return waitpid(batch, &status, WNOHANG) == batch; }, 60s));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << station.read("batch.err");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
-  const std::vector<TraceRow> rows = readTrace(station.file("trace.csv"));
+  std::vector<std::filesystem::path> traces;
+  for (const auto& entry : std::filesystem::directory_iterator(station.file("traces")))
+    traces.push_back(entry.path());
+  ASSERT_EQ(traces.size(), 1u);
+  EXPECT_TRUE(std::regex_match(traces[0].filename().string(), std::regex(R"(QO100-20261221T1000\d\dZ\.csv)")))
+      << traces[0];
+  const std::vector<TraceRow> rows = readTrace(traces[0]);
   ASSERT_GT(rows.size(), 400u);
   EXPECT_NEAR(rows.back().t - rows.front().t, 600.0, 2.0);
   const std::vector<Told> told = positionsTold(rotator.log());

@@ -232,6 +232,8 @@ void Tracker::loadElements() {
   for (const station::ElementFileNote& note : satellites.notes) {
     if (note.kind == station::ElementFileNote::Kind::setSkipped)
       output_.errors << "track: " << note.text << '\n';
+    else if (note.kind == station::ElementFileNote::Kind::moreSetsSkipped)
+      output_.errors << "track: " << note.text << ": " << note.count << " more skipped, not named one by one\n";
   }
   const station::StationSatellite* followed = satellites.find(satellite_.catalogNumber);
   const std::string who = options_.satellite + " (catalogue number " + std::to_string(satellite_.catalogNumber) + ")";
