@@ -67,17 +67,9 @@ std::optional<double> elevationFigure(std::string_view timesText) {
 }
 
 // The horizon as the pages draw it: one elevation all round, or the skyline every 5 degrees of azimuth.
-std::vector<SkyPoint> horizonPoints(double elevation) {
-  return {SkyPoint{0, static_cast<float>(elevation)}};
-}
-template <typename Mask>
-requires requires(const Mask& m) {
-  m.isFlat();
-  m.elevationAt(0.0);
-}
-std::vector<SkyPoint> horizonPoints(const Mask& mask) {
+std::vector<SkyPoint> horizonPoints(const orbit::HorizonMask& mask) {
   if (mask.isFlat()) {
-    return horizonPoints(mask.elevationAt(0.0));
+    return {SkyPoint{0, static_cast<float>(mask.elevationAt(0.0))}};
   }
   std::vector<SkyPoint> points;
   for (int az = 0; az < 360; az += 5) {
