@@ -74,16 +74,17 @@ double siderealAngle(double daysSince1950) {
   return angle;
 }
 
-// The Sun's and the Moon's terms at epoch (the report's DSCOM): the periodic coefficients and what the secular
-// and resonance terms are made of.
-struct LunarSolarCommon {
-  double sinim, cosim, emsq;
-  double s1, s2, s3, s4, s5, ss1, ss2, ss3, ss4, ss5;
-  double z1, z3, z11, z13, z21, z23, z31, z33;
-  double sz1, sz3, sz11, sz13, sz21, sz23, sz31, sz33;
-};
-
 } // namespace
+
+// The Sun's and the Moon's terms at epoch, as the report's DSCOM gives them: the sums of the Moon (s, z) and of
+// the Sun (ss, sz) that the secular rates and the resonance are made of, and the periodics' coefficients.
+struct Propagator::LunarSolarCommon {
+  double sinim, cosim, emsq;
+  double s1, s2, s3, s4, s5, s6, s7, ss1, ss2, ss3, ss4, ss5, ss6, ss7;
+  double z1, z2, z3, z11, z12, z13, z21, z22, z23, z31, z32, z33;
+  double sz1, sz2, sz3, sz11, sz12, sz13, sz21, sz22, sz23, sz31, sz32, sz33;
+  LunarSolarPeriodics periodics;
+};
 
 Propagator::Propagator(const ElementSet& elements) : elements_(elements), epoch_(elements.epoch()) {
   ecco_ = elements.eccentricity;
@@ -197,10 +198,21 @@ Propagator::Propagator(const ElementSet& elements) : elements_(elements), epoch_
   initialStatus_ = propagate(0.0).status;
 }
 
+// The deep-space set-up: the sidereal angle at epoch, the Sun's and the Moon's terms with the coefficients of
+// their periodics (DSCOM), their secular rates and, for a resonant orbit, the resonance terms (DSINIT) with the
+// integrator's kept steps.
 void Propagator::initialiseDeepSpace(double epochDays, double xpidot) {
   deep_.gsto = siderealAngle(epochDays);
+  const LunarSolarCommon c = lunarSolarCommon(epochDays);
+  periodics_ = c.periodics;
+  lunarSolarSecularRates(c);
+  if (resonanceSetUp(c, xpidot))
+    keepResonanceSteps();
+}
 
-  // The Sun's and the Moon's terms at epoch (DSCOM).
+// The Sun's and the Moon's terms at epoch (DSCOM): the sums the secular rates and the resonance are made of, and
+// the coefficients of the periodics.
+Propagator::LunarSolarCommon Propagator::lunarSolarCommon(double epochDays) const {
   constexpr double zes = 0.01675, zel = 0.05490;
   constexpr double c1ss = 2.9864797e-6, c1l = 4.7968065e-7;
   constexpr double zsinis = 0.39785416, zcosis = 0.91744867;
@@ -235,7 +247,6 @@ void Propagator::initialiseDeepSpace(double epochDays, double xpidot) {
   const double xnoi = 1.0 / nm;
   double s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
   double z1 = 0, z2 = 0, z3 = 0, z11 = 0, z12 = 0, z13 = 0, z21 = 0, z22 = 0, z23 = 0, z31 = 0, z32 = 0, z33 = 0;
-  double ss6 = 0, ss7 = 0, sz2 = 0, sz12 = 0, sz22 = 0, sz32 = 0;
   for (int body = 0; body < 2; ++body) {
     const double a1 = zcosg * zcosh + zsing * zcosi * zsinh;
     const double a3 = -zsing * zcosh + zcosg * zcosi * zsinh;
@@ -281,11 +292,11 @@ void Propagator::initialiseDeepSpace(double epochDays, double xpidot) {
     s7 = x2 * x4 - x1 * x3;
 
     if (body == 0) {
-      c.ss1 = s1, c.ss2 = s2, c.ss3 = s3, c.ss4 = s4, c.ss5 = s5, ss6 = s6, ss7 = s7;
-      c.sz1 = z1, sz2 = z2, c.sz3 = z3;
-      c.sz11 = z11, sz12 = z12, c.sz13 = z13;
-      c.sz21 = z21, sz22 = z22, c.sz23 = z23;
-      c.sz31 = z31, sz32 = z32, c.sz33 = z33;
+      c.ss1 = s1, c.ss2 = s2, c.ss3 = s3, c.ss4 = s4, c.ss5 = s5, c.ss6 = s6, c.ss7 = s7;
+      c.sz1 = z1, c.sz2 = z2, c.sz3 = z3;
+      c.sz11 = z11, c.sz12 = z12, c.sz13 = z13;
+      c.sz21 = z21, c.sz22 = z22, c.sz23 = z23;
+      c.sz31 = z31, c.sz32 = z32, c.sz33 = z33;
       zcosg = zcosgl;
       zsing = zsingl;
       zcosi = zcosil;
@@ -295,38 +306,45 @@ void Propagator::initialiseDeepSpace(double epochDays, double xpidot) {
       cc = c1l;
     }
   }
-  c.s1 = s1, c.s2 = s2, c.s3 = s3, c.s4 = s4, c.s5 = s5;
-  c.z1 = z1, c.z3 = z3, c.z11 = z11, c.z13 = z13, c.z21 = z21, c.z23 = z23, c.z31 = z31, c.z33 = z33;
+  c.s1 = s1, c.s2 = s2, c.s3 = s3, c.s4 = s4, c.s5 = s5, c.s6 = s6, c.s7 = s7;
+  c.z1 = z1, c.z2 = z2, c.z3 = z3;
+  c.z11 = z11, c.z12 = z12, c.z13 = z13;
+  c.z21 = z21, c.z22 = z22, c.z23 = z23;
+  c.z31 = z31, c.z32 = z32, c.z33 = z33;
 
-  LunarSolarPeriodics& p = periodics_;
+  // The coefficients of the periodics.
+  LunarSolarPeriodics& p = c.periodics;
   p.zmol = std::fmod(4.7199672 + 0.22997150 * day - gam, twoPi);
   p.zmos = std::fmod(6.2565837 + 0.017201977 * day, twoPi);
-  p.se2 = 2.0 * c.ss1 * ss6;
-  p.se3 = 2.0 * c.ss1 * ss7;
-  p.si2 = 2.0 * c.ss2 * sz12;
+  p.se2 = 2.0 * c.ss1 * c.ss6;
+  p.se3 = 2.0 * c.ss1 * c.ss7;
+  p.si2 = 2.0 * c.ss2 * c.sz12;
   p.si3 = 2.0 * c.ss2 * (c.sz13 - c.sz11);
-  p.sl2 = -2.0 * c.ss3 * sz2;
+  p.sl2 = -2.0 * c.ss3 * c.sz2;
   p.sl3 = -2.0 * c.ss3 * (c.sz3 - c.sz1);
   p.sl4 = -2.0 * c.ss3 * (-21.0 - 9.0 * c.emsq) * zes;
-  p.sgh2 = 2.0 * c.ss4 * sz32;
+  p.sgh2 = 2.0 * c.ss4 * c.sz32;
   p.sgh3 = 2.0 * c.ss4 * (c.sz33 - c.sz31);
   p.sgh4 = -18.0 * c.ss4 * zes;
-  p.sh2 = -2.0 * c.ss2 * sz22;
+  p.sh2 = -2.0 * c.ss2 * c.sz22;
   p.sh3 = -2.0 * c.ss2 * (c.sz23 - c.sz21);
-  p.ee2 = 2.0 * c.s1 * s6;
-  p.e3 = 2.0 * c.s1 * s7;
-  p.xi2 = 2.0 * c.s2 * z12;
+  p.ee2 = 2.0 * c.s1 * c.s6;
+  p.e3 = 2.0 * c.s1 * c.s7;
+  p.xi2 = 2.0 * c.s2 * c.z12;
   p.xi3 = 2.0 * c.s2 * (c.z13 - c.z11);
-  p.xl2 = -2.0 * c.s3 * z2;
+  p.xl2 = -2.0 * c.s3 * c.z2;
   p.xl3 = -2.0 * c.s3 * (c.z3 - c.z1);
   p.xl4 = -2.0 * c.s3 * (-21.0 - 9.0 * c.emsq) * zel;
-  p.xgh2 = 2.0 * c.s4 * z32;
+  p.xgh2 = 2.0 * c.s4 * c.z32;
   p.xgh3 = 2.0 * c.s4 * (c.z33 - c.z31);
   p.xgh4 = -18.0 * c.s4 * zel;
-  p.xh2 = -2.0 * c.s2 * z22;
+  p.xh2 = -2.0 * c.s2 * c.z22;
   p.xh3 = -2.0 * c.s2 * (c.z23 - c.z21);
+  return c;
+}
 
-  // The secular rates from the Sun and the Moon (DSINIT).
+// The secular rates the Sun and the Moon add (DSINIT, its first part).
+void Propagator::lunarSolarSecularRates(const LunarSolarCommon& c) {
   constexpr double znl = 1.5835218e-4, zns = 1.19459e-5;
   const double ses = c.ss1 * zns * c.ss5;
   const double sis = c.ss2 * zns * (c.sz11 + c.sz13);
@@ -353,104 +371,125 @@ void Propagator::initialiseDeepSpace(double epochDays, double xpidot) {
     deep_.domdt = deep_.domdt - c.cosim / c.sinim * shll;
     deep_.dnodt = deep_.dnodt + shll / c.sinim;
   }
+}
 
-  // Resonance: orbits of about one day (geosynchronous) and of about half a day with eccentricity 0.5 or more.
+// Which resonance the orbit has, and its terms (DSINIT, the rest): orbits of about one day (geosynchronous)
+// and of about half a day with eccentricity 0.5 or more. False for an orbit of neither.
+bool Propagator::resonanceSetUp(const LunarSolarCommon& c, double xpidot) {
+  const double nm = no_, em = ecco_;
   using Resonance = DeepSpaceTerms::Resonance;
   if (nm < 0.0052359877 && nm > 0.0034906585)
     deep_.resonance = Resonance::synchronous;
   else if (nm >= 8.26e-3 && nm <= 9.24e-3 && em >= 0.5)
     deep_.resonance = Resonance::halfDay;
   else
-    return;
+    return false;
+  if (deep_.resonance == Resonance::halfDay)
+    halfDayResonanceTerms(c);
+  else
+    synchronousResonanceTerms(c, xpidot);
+  return true;
+}
 
+// The resonance terms of a 12-hour orbit of eccentricity 0.5 or more (DSINIT).
+void Propagator::halfDayResonanceTerms(const LunarSolarCommon& c) {
+  const double nm = no_;
   const double theta = std::fmod(deep_.gsto, twoPi);
   const double aonv = std::pow(nm / xke, twoThirds);
   const double cosim = c.cosim, sinim = c.sinim;
-  if (deep_.resonance == Resonance::halfDay) {
-    constexpr double root22 = 1.7891679e-6, root32 = 3.7393792e-7, root44 = 7.3636953e-9, root52 = 1.1428639e-7,
-                     root54 = 2.1765803e-9;
-    const double cosisq = cosim * cosim;
-    const double e = ecco_, esq = e * e, eoc = e * esq;
-    const double g201 = -0.306 - (e - 0.64) * 0.440;
-    double g211, g310, g322, g410, g422, g520, g521, g532, g533;
-    if (e <= 0.65) {
-      g211 = 3.616 - 13.2470 * e + 16.2900 * esq;
-      g310 = -19.302 + 117.3900 * e - 228.4190 * esq + 156.5910 * eoc;
-      g322 = -18.9068 + 109.7927 * e - 214.6334 * esq + 146.5816 * eoc;
-      g410 = -41.122 + 242.6940 * e - 471.0940 * esq + 313.9530 * eoc;
-      g422 = -146.407 + 841.8800 * e - 1629.014 * esq + 1083.4350 * eoc;
-      g520 = -532.114 + 3017.977 * e - 5740.032 * esq + 3708.2760 * eoc;
-    } else {
-      g211 = -72.099 + 331.819 * e - 508.738 * esq + 266.724 * eoc;
-      g310 = -346.844 + 1582.851 * e - 2415.925 * esq + 1246.113 * eoc;
-      g322 = -342.585 + 1554.908 * e - 2366.899 * esq + 1215.972 * eoc;
-      g410 = -1052.797 + 4758.686 * e - 7193.992 * esq + 3651.957 * eoc;
-      g422 = -3581.690 + 16178.110 * e - 24462.770 * esq + 12422.520 * eoc;
-      g520 =
-          e > 0.715 ? -5149.66 + 29936.92 * e - 54087.36 * esq + 31324.56 * eoc : 1464.74 - 4664.75 * e + 3763.64 * esq;
-    }
-    if (e < 0.7) {
-      g533 = -919.22770 + 4988.6100 * e - 9064.7700 * esq + 5542.21 * eoc;
-      g521 = -822.71072 + 4568.6173 * e - 8491.4146 * esq + 5337.524 * eoc;
-      g532 = -853.66600 + 4690.2500 * e - 8624.7700 * esq + 5341.4 * eoc;
-    } else {
-      g533 = -37995.780 + 161616.52 * e - 229838.20 * esq + 109377.94 * eoc;
-      g521 = -51752.104 + 218913.95 * e - 309468.16 * esq + 146349.42 * eoc;
-      g532 = -40023.880 + 170470.89 * e - 242699.48 * esq + 115605.82 * eoc;
-    }
-    const double sini2 = sinim * sinim;
-    const double f220 = 0.75 * (1.0 + 2.0 * cosim + cosisq);
-    const double f221 = 1.5 * sini2;
-    const double f321 = 1.875 * sinim * (1.0 - 2.0 * cosim - 3.0 * cosisq);
-    const double f322 = -1.875 * sinim * (1.0 + 2.0 * cosim - 3.0 * cosisq);
-    const double f441 = 35.0 * sini2 * f220;
-    const double f442 = 39.3750 * sini2 * sini2;
-    const double f522 = 9.84375 * sinim *
-                        (sini2 * (1.0 - 2.0 * cosim - 5.0 * cosisq) + 0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
-    const double f523 = sinim * (4.92187512 * sini2 * (-2.0 - 4.0 * cosim + 10.0 * cosisq) +
-                                 6.56250012 * (1.0 + 2.0 * cosim - 3.0 * cosisq));
-    const double f542 = 29.53125 * sinim * (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
-    const double f543 = 29.53125 * sinim * (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
-    const double xno2 = nm * nm;
-    const double ainv2 = aonv * aonv;
-    double temp1 = 3.0 * xno2 * ainv2;
-    double temp = temp1 * root22;
-    deep_.d2201 = temp * f220 * g201;
-    deep_.d2211 = temp * f221 * g211;
-    temp1 = temp1 * aonv;
-    temp = temp1 * root32;
-    deep_.d3210 = temp * f321 * g310;
-    deep_.d3222 = temp * f322 * g322;
-    temp1 = temp1 * aonv;
-    temp = 2.0 * temp1 * root44;
-    deep_.d4410 = temp * f441 * g410;
-    deep_.d4422 = temp * f442 * g422;
-    temp1 = temp1 * aonv;
-    temp = temp1 * root52;
-    deep_.d5220 = temp * f522 * g520;
-    deep_.d5232 = temp * f523 * g532;
-    temp = 2.0 * temp1 * root54;
-    deep_.d5421 = temp * f542 * g521;
-    deep_.d5433 = temp * f543 * g533;
-    deep_.xlamo = std::fmod(mo_ + nodeo_ + nodeo_ - theta - theta, twoPi);
-    deep_.xfact = mdot_ + deep_.dmdt + 2.0 * (nodedot_ + deep_.dnodt - rptim) - no_;
+  constexpr double root22 = 1.7891679e-6, root32 = 3.7393792e-7, root44 = 7.3636953e-9, root52 = 1.1428639e-7,
+                   root54 = 2.1765803e-9;
+  const double cosisq = cosim * cosim;
+  const double e = ecco_, esq = e * e, eoc = e * esq;
+  const double g201 = -0.306 - (e - 0.64) * 0.440;
+  double g211, g310, g322, g410, g422, g520, g521, g532, g533;
+  if (e <= 0.65) {
+    g211 = 3.616 - 13.2470 * e + 16.2900 * esq;
+    g310 = -19.302 + 117.3900 * e - 228.4190 * esq + 156.5910 * eoc;
+    g322 = -18.9068 + 109.7927 * e - 214.6334 * esq + 146.5816 * eoc;
+    g410 = -41.122 + 242.6940 * e - 471.0940 * esq + 313.9530 * eoc;
+    g422 = -146.407 + 841.8800 * e - 1629.014 * esq + 1083.4350 * eoc;
+    g520 = -532.114 + 3017.977 * e - 5740.032 * esq + 3708.2760 * eoc;
   } else {
-    constexpr double q22 = 1.7891679e-6, q31 = 2.1460748e-6, q33 = 2.2123015e-7;
-    const double g200 = 1.0 + c.emsq * (-2.5 + 0.8125 * c.emsq);
-    const double g310 = 1.0 + 2.0 * c.emsq;
-    const double g300 = 1.0 + c.emsq * (-6.0 + 6.60937 * c.emsq);
-    const double f220 = 0.75 * (1.0 + cosim) * (1.0 + cosim);
-    const double f311 = 0.9375 * sinim * sinim * (1.0 + 3.0 * cosim) - 0.75 * (1.0 + cosim);
-    double f330 = 1.0 + cosim;
-    f330 = 1.875 * f330 * f330 * f330;
-    double del1 = 3.0 * nm * nm * aonv * aonv;
-    deep_.del2 = 2.0 * del1 * f220 * g200 * q22;
-    deep_.del3 = 3.0 * del1 * f330 * g300 * q33 * aonv;
-    deep_.del1 = del1 * f311 * g310 * q31 * aonv;
-    deep_.xlamo = std::fmod(mo_ + nodeo_ + argpo_ - theta, twoPi);
-    deep_.xfact = mdot_ + xpidot - rptim + deep_.dmdt + deep_.domdt + deep_.dnodt - no_;
+    g211 = -72.099 + 331.819 * e - 508.738 * esq + 266.724 * eoc;
+    g310 = -346.844 + 1582.851 * e - 2415.925 * esq + 1246.113 * eoc;
+    g322 = -342.585 + 1554.908 * e - 2366.899 * esq + 1215.972 * eoc;
+    g410 = -1052.797 + 4758.686 * e - 7193.992 * esq + 3651.957 * eoc;
+    g422 = -3581.690 + 16178.110 * e - 24462.770 * esq + 12422.520 * eoc;
+    g520 =
+        e > 0.715 ? -5149.66 + 29936.92 * e - 54087.36 * esq + 31324.56 * eoc : 1464.74 - 4664.75 * e + 3763.64 * esq;
   }
+  if (e < 0.7) {
+    g533 = -919.22770 + 4988.6100 * e - 9064.7700 * esq + 5542.21 * eoc;
+    g521 = -822.71072 + 4568.6173 * e - 8491.4146 * esq + 5337.524 * eoc;
+    g532 = -853.66600 + 4690.2500 * e - 8624.7700 * esq + 5341.4 * eoc;
+  } else {
+    g533 = -37995.780 + 161616.52 * e - 229838.20 * esq + 109377.94 * eoc;
+    g521 = -51752.104 + 218913.95 * e - 309468.16 * esq + 146349.42 * eoc;
+    g532 = -40023.880 + 170470.89 * e - 242699.48 * esq + 115605.82 * eoc;
+  }
+  const double sini2 = sinim * sinim;
+  const double f220 = 0.75 * (1.0 + 2.0 * cosim + cosisq);
+  const double f221 = 1.5 * sini2;
+  const double f321 = 1.875 * sinim * (1.0 - 2.0 * cosim - 3.0 * cosisq);
+  const double f322 = -1.875 * sinim * (1.0 + 2.0 * cosim - 3.0 * cosisq);
+  const double f441 = 35.0 * sini2 * f220;
+  const double f442 = 39.3750 * sini2 * sini2;
+  const double f522 =
+      9.84375 * sinim * (sini2 * (1.0 - 2.0 * cosim - 5.0 * cosisq) + 0.33333333 * (-2.0 + 4.0 * cosim + 6.0 * cosisq));
+  const double f523 = sinim * (4.92187512 * sini2 * (-2.0 - 4.0 * cosim + 10.0 * cosisq) +
+                               6.56250012 * (1.0 + 2.0 * cosim - 3.0 * cosisq));
+  const double f542 = 29.53125 * sinim * (2.0 - 8.0 * cosim + cosisq * (-12.0 + 8.0 * cosim + 10.0 * cosisq));
+  const double f543 = 29.53125 * sinim * (-2.0 - 8.0 * cosim + cosisq * (12.0 + 8.0 * cosim - 10.0 * cosisq));
+  const double xno2 = nm * nm;
+  const double ainv2 = aonv * aonv;
+  double temp1 = 3.0 * xno2 * ainv2;
+  double temp = temp1 * root22;
+  deep_.d2201 = temp * f220 * g201;
+  deep_.d2211 = temp * f221 * g211;
+  temp1 = temp1 * aonv;
+  temp = temp1 * root32;
+  deep_.d3210 = temp * f321 * g310;
+  deep_.d3222 = temp * f322 * g322;
+  temp1 = temp1 * aonv;
+  temp = 2.0 * temp1 * root44;
+  deep_.d4410 = temp * f441 * g410;
+  deep_.d4422 = temp * f442 * g422;
+  temp1 = temp1 * aonv;
+  temp = temp1 * root52;
+  deep_.d5220 = temp * f522 * g520;
+  deep_.d5232 = temp * f523 * g532;
+  temp = 2.0 * temp1 * root54;
+  deep_.d5421 = temp * f542 * g521;
+  deep_.d5433 = temp * f543 * g533;
+  deep_.xlamo = std::fmod(mo_ + nodeo_ + nodeo_ - theta - theta, twoPi);
+  deep_.xfact = mdot_ + deep_.dmdt + 2.0 * (nodedot_ + deep_.dnodt - rptim) - no_;
+}
 
+// The resonance terms of a 24-hour orbit (DSINIT).
+void Propagator::synchronousResonanceTerms(const LunarSolarCommon& c, double xpidot) {
+  const double nm = no_;
+  const double theta = std::fmod(deep_.gsto, twoPi);
+  const double aonv = std::pow(nm / xke, twoThirds);
+  const double cosim = c.cosim, sinim = c.sinim;
+  constexpr double q22 = 1.7891679e-6, q31 = 2.1460748e-6, q33 = 2.2123015e-7;
+  const double g200 = 1.0 + c.emsq * (-2.5 + 0.8125 * c.emsq);
+  const double g310 = 1.0 + 2.0 * c.emsq;
+  const double g300 = 1.0 + c.emsq * (-6.0 + 6.60937 * c.emsq);
+  const double f220 = 0.75 * (1.0 + cosim) * (1.0 + cosim);
+  const double f311 = 0.9375 * sinim * sinim * (1.0 + 3.0 * cosim) - 0.75 * (1.0 + cosim);
+  double f330 = 1.0 + cosim;
+  f330 = 1.875 * f330 * f330 * f330;
+  double del1 = 3.0 * nm * nm * aonv * aonv;
+  deep_.del2 = 2.0 * del1 * f220 * g200 * q22;
+  deep_.del3 = 3.0 * del1 * f330 * g300 * q33 * aonv;
+  deep_.del1 = del1 * f311 * g310 * q31 * aonv;
+  deep_.xlamo = std::fmod(mo_ + nodeo_ + argpo_ - theta, twoPi);
+  deep_.xfact = mdot_ + xpidot - rptim + deep_.dmdt + deep_.domdt + deep_.dnodt - no_;
+}
+
+// The integrator's state at epoch (DSINIT's last values), and its steps of the first weeks either side.
+void Propagator::keepResonanceSteps() {
   const int kept = static_cast<int>(keptResonanceDays * minutesPerDay / resonanceStep);
   for (std::vector<ResonanceState>* steps : {&stepsAfter_, &stepsBefore_}) {
     const double delt = steps == &stepsAfter_ ? resonanceStep : -resonanceStep;

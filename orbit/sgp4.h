@@ -68,7 +68,17 @@ private:
     double xldot, xndt, xnddt;
   };
 
+  // The Sun's and the Moon's terms at epoch (the report's DSCOM).
+  struct LunarSolarCommon;
+
+  // The deep-space set-up, along the report's routines DSCOM and DSINIT.
   void initialiseDeepSpace(double epochDays, double xpidot);
+  LunarSolarCommon lunarSolarCommon(double epochDays) const;
+  void lunarSolarSecularRates(const LunarSolarCommon& c);
+  bool resonanceSetUp(const LunarSolarCommon& c, double xpidot);
+  void halfDayResonanceTerms(const LunarSolarCommon& c);
+  void synchronousResonanceTerms(const LunarSolarCommon& c, double xpidot);
+  void keepResonanceSteps();
   ResonanceRates resonanceRates(const ResonanceState& s) const;
   void deepSpaceSecular(double t, double& em, double& argpm, double& inclm, double& mm, double& nodem,
                         double& nm) const;
