@@ -340,6 +340,8 @@ TEST(StatusEndToEndTest, ThePageInARealBrowserAtTwoWidths) {
         drawn = count(polyline[1], std::regex(R"(-?[\d.]+,-?[\d.]+)"));
       }
       EXPECT_EQ(std::to_string(drawn), std::string((*it)[1]));
+      // The station's skyline drawn on each.
+      EXPECT_NE(svg.find("<path class=\"mask\""), std::string::npos);
       points.push_back((*it)[1]);
     }
     std::vector<std::string> expected;

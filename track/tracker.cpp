@@ -48,7 +48,7 @@ FollowedSatellite followedSatellite(const station::StationSettings& settings, st
                             " (satellite = CATNO NAME)");
   FollowedSatellite followed;
   followed.catalogNumber = entry->catalogNumber;
-  followed.minimumElevationDeg = entry->minimumElevation.value_or(settings.minimumElevation);
+  followed.minimumElevation = entry->minimumElevation.value_or(settings.minimumElevation);
   if (const auto link = settings.downlinks.find(name); link != settings.downlinks.end())
     followed.downlink = link->second;
   if (const auto link = settings.uplinks.find(name); link != settings.uplinks.end())
@@ -256,7 +256,7 @@ void Tracker::findNextPass() {
   if (options_.forMinutes)
     return spanFromNow();
   const orbit::Instant now = timeNow();
-  const orbit::PassSearch search{settings_.horizon, satellite_.minimumElevationDeg};
+  const orbit::PassSearch search{settings_.horizon, satellite_.minimumElevation};
   // A dry run looks ahead a day at a time until it finds one; the tracker itself follows a pass within the hour.
   const double window = options_.dryRun ? orbit::secondsPerDay : searchWindowSeconds;
   const int windows = options_.dryRun ? static_cast<int>(dryRunSearchDays) : 1;

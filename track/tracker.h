@@ -31,7 +31,7 @@ struct TrackerOptions {
 // The satellite the tracker follows, as the station's settings give it.
 struct FollowedSatellite {
   int32_t catalogNumber = 0;
-  double minimumElevationDeg = 0.0; // the satellite's own, else the station's `minimum elevation`
+  double minimumElevation = 0.0; // degrees: the satellite's own, else the station's `minimum elevation`
   std::optional<station::Link> downlink;
   std::optional<station::Link> uplink;
 };
