@@ -23,6 +23,13 @@ DateTimeFields utcFields(orbit::Instant t) {
                         static_cast<int32_t>(ofDay % 1000)};
 }
 
+DateTimeFields localFields(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  return DateTimeFields{
+      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0};
+}
+
 std::vector<std::string_view> textLines(std::string_view bytes) {
   std::vector<std::string_view> lines;
   while (!bytes.empty()) {

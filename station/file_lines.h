@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct DateTimeFields {
 orbit::Instant utcInstant(const DateTimeFields& fields);
 // The fields of an instant in UTC, to the nearest millisecond (so that no rounding shows as second 60).
 DateTimeFields utcFields(orbit::Instant t);
+
+// The fields of an instant on the station's clock: local time (TZ), to the second.
+DateTimeFields localFields(std::time_t t);
 
 // The lines of a text file: cut at each LF, a CR before it dropped; a last line without a line end counts too.
 std::vector<std::string_view> textLines(std::string_view bytes);

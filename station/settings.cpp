@@ -102,6 +102,8 @@ Link linkLine(const SettingValue& v) {
   v.expectWords(2, 2, "MHZ MODE");
   const double hz = std::round(v.numberAt(0, 0.001, 1e6, "the frequency") * 1e6);
   const std::string mode(v.words()[1]);
+  // Hamlib traces its calls on standard error unless told not to: no line of it is a message of the settings.
+  rig_set_debug(RIG_DEBUG_NONE);
   if (rig_parse_mode(mode.c_str()) == RIG_MODE_NONE)
     v.wrong("Hamlib knows no mode \"" + mode + "\" (FM, USB, LSB, CW, AM, ...)");
   return Link{hz, mode};

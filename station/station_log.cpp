@@ -25,6 +25,12 @@ std::variant<StationLogEntry, std::string> stationLogEntry(std::string_view line
 
 } // namespace
 
+std::string stationLogLine(const StationLogEntry& e) {
+  return printed("%02d-%02d-%04d  %02d:%02d:%02d  ", e.when.month, e.when.day, e.when.year, e.when.hour, e.when.minute,
+                 e.when.second) +
+         e.satellite + "  " + e.reason;
+}
+
 FileReading<StationLogEntry> readStationLog(std::string_view bytes) {
   return readFileLines<StationLogEntry>(bytes, stationLogEntry);
 }

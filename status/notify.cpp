@@ -1,5 +1,7 @@
 #include "status/notify.h"
 
+#include "station/station_log.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -76,15 +78,11 @@ std::string runCommand(const std::string& command, const Event& event, int limit
   return "ended by signal " + std::to_string(WTERMSIG(status));
 }
 
-// A line in STATION.LOG's layout: date, time, who, what.
+// A line in STATION.LOG: date, time, who, what.
 void logFailure(const std::string& text, Seconds now) {
-  const std::time_t t = static_cast<std::time_t>(now);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%m-%d-%Y  %H:%M:%S", &tm);
+  const station::StationLogEntry entry{station::localFields(static_cast<std::time_t>(now)), "status", text};
   std::ofstream log("STATION.LOG", std::ios::binary | std::ios::app);
-  log << stamp << "  status  " << text << "\r\n";
+  log << station::stationLogLine(entry) << "\r\n";
 }
 
 } // namespace

@@ -63,6 +63,7 @@ tr.next td{background:var(--card);font-weight:600}
 .plots{display:grid;grid-template-columns:repeat(auto-fill,minmax(180px,1fr));gap:10px}
 figure{margin:0;background:var(--card);border:1px solid var(--line);border-radius:6px;padding:6px;break-inside:avoid}
 figcaption{font-size:.85em;color:var(--muted)}
+figure.trace{max-width:640px;margin-bottom:10px}
 svg{max-width:100%;height:auto;display:block}
 svg text{fill:var(--fg);font:11px system-ui,sans-serif}
 .grid{stroke:var(--line);fill:none}.horizon{stroke:var(--warn);fill:none;stroke-dasharray:4 3}
@@ -229,8 +230,8 @@ std::string timePlot(const std::string& label, const std::string& unit, const st
     high = low + 1;
   }
   const double w = 600, h = 220, left = 60, bottom = 20;
-  std::string svg = "<figure><svg role=\"img\" aria-label=\"" + escapeHtml(label) + "\" viewBox=\"0 0 600 240\" " +
-                    "data-plot=\"trace\"><title>" + escapeHtml(label) + "</title>";
+  std::string svg = "<figure class=\"trace\"><svg role=\"img\" aria-label=\"" + escapeHtml(label) +
+                    "\" viewBox=\"0 0 600 240\" " + "data-plot=\"trace\"><title>" + escapeHtml(label) + "</title>";
   for (int i = 0; i <= 4; ++i) {
     const double y = (h - bottom) * i / 4.0 + 5;
     svg += "<line class=\"grid\" x1=\"" + format("%.0f", left) + "\" y1=\"" + format("%.1f", y) +
@@ -493,8 +494,8 @@ std::string renderHistoryMonth(const Overview& o, const std::string& month) {
   return html;
 }
 
-std::string renderPassPage(const Overview& o, const Pass& p, const HistoryEntry* outcome,
-                           const std::vector<TraceRow>& trace) {
+std::string renderPassPage(const Overview& o, const Pass& p, const HistoryEntry* outcome, const TraceReading& reading) {
+  const std::vector<TraceRow>& trace = reading.rows;
   std::string html = pageStart("Pass of " + p.satellite, "");
   html += "<p><a href=\"../index.html\">The station now</a></p><h1 class=\"name\">Pass of " + escapeHtml(p.satellite) +
           "</h1><table><tbody>";
@@ -555,6 +556,13 @@ std::string renderPassPage(const Overview& o, const Pass& p, const HistoryEntry*
     }
   } else {
     html += "<p class=\"muted\">No trace of the tracker for this pass.</p>";
+  }
+  if (!reading.unreadable.empty()) {
+    html += "<ul class=\"warnings\">";
+    for (const Unreadable& u : reading.unreadable) {
+      html += "<li>" + escapeHtml(unreadableText(u)) + "</li>";
+    }
+    html += "</ul>";
   }
   html += "</body></html>\n";
   return html;

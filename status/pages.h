@@ -60,8 +60,13 @@ std::string historyMonth(Seconds t);
 // history.html: every month with its passes and how many were heard; history/<month>.html: that month's passes.
 std::string renderHistoryIndex(const Overview& overview);
 std::string renderHistoryMonth(const Overview& overview, const std::string& month);
+// A tracker's trace of a pass as read.
+struct TraceReading {
+  std::vector<TraceRow> rows;
+  std::vector<Unreadable> unreadable;
+};
 std::string renderPassPage(const Overview& overview, const Pass& pass, const HistoryEntry* outcome,
-                           const std::vector<TraceRow>& trace);
+                           const TraceReading& trace);
 std::string renderJson(const Overview& overview);
 
 // The polar sky plot of a pass: north up, azimuth round the circle, elevation from the rim (0) to the centre.

@@ -200,18 +200,17 @@ StationView readStation(Seconds now) {
     view.missing.push_back("STATION.CFG");
   }
 
-  // AOS.DMP through the pass file's reader.
+  // AOS.DMP through the pass file's reader for pages: the records zav loads, in a table as zav holds them.
   station::PassTable table;
   int32_t count = 0;
-  if (std::filesystem::exists("AOS.DMP")) {
-    station::Channels channels;
-    try {
-      station::readPassFile(channels, table, count);
-    } catch (const station::Failure& failure) {
-      // The records before the one cut short are whole.
-      view.warnings.push_back("unreadable line " + std::to_string(count) + " of AOS.DMP (" +
-                              std::string(failure.message()) + ")");
-      --count;
+  if (const auto text = fileText("AOS.DMP")) {
+    for (station::LineReading<station::PassRecord>& record : station::readPassRecords(*text)) {
+      if (auto* r = std::get_if<station::PassRecord>(&record)) {
+        table.reserveEntry(++count);
+        table[count] = std::move(*r);
+      } else {
+        view.warnings.push_back(unreadableText({"AOS.DMP", std::get<station::UnreadableLine>(record).number}));
+      }
     }
     view.listingTime = modified("AOS.DMP");
   } else {

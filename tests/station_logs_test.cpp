@@ -93,8 +93,10 @@ TEST(StationLog, LinesOfTheStationLoop) {
                           "12-21-2026  10:00:00  SAT2\r\n";
   const FileReading<StationLogEntry> reading = readStationLog(log);
   ASSERT_EQ(reading.size(), 4u);
-  EXPECT_EQ(entryOf(reading[0]),
-            (StationLogEntry{at(2026, 12, 21, 9, 5, 3), "SAT1", "SAT1.BAT failed (exit status 1): the TNC's  device"}));
+  const StationLogEntry failed{at(2026, 12, 21, 9, 5, 3), "SAT1", "SAT1.BAT failed (exit status 1): the TNC's  device"};
+  EXPECT_EQ(entryOf(reading[0]), failed);
+  // status writes its lines the way the loop does.
+  EXPECT_EQ(stationLogLine(failed) + "\r\n", log.substr(0, log.find('\n') + 1));
   EXPECT_EQ(entryOf(reading[1]), (StationLogEntry{at(2026, 12, 21, 10, 0, 0), "",
                                                   "TRACK.BAT calls \"\", which is not a plain batch file name."}));
   EXPECT_EQ(unreadableOf(reading[2]).reason, "no date and time at the start of the line");

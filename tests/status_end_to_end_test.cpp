@@ -97,6 +97,13 @@ TEST(StatusEndToEndTest, StatusJsonHoldsTheStationAndOutlivesTheListing) {
   station.write("AOS.DMP", passFileOf(fixturePasses));
   ASSERT_EQ(runStatus(station).exitStatus, 0);
   EXPECT_EQ(summary(station), expectedSummary());
+
+  // A record cut short at the end of AOS.DMP is named, and the rest of the page stays right.
+  station.write("AOS.DMP", passFileOf(fixturePasses) + "SAT1,219916423");
+  ASSERT_EQ(runStatus(station).exitStatus, 0);
+  std::string expected = expectedSummary();
+  expected.insert(expected.find("W "), "W unreadable line 15 of AOS.DMP\n");
+  EXPECT_EQ(summary(station), expected);
 }
 
 TEST(StatusEndToEndTest, RunsAtOnceShareTheStore) {

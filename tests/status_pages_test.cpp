@@ -28,8 +28,8 @@ TEST(PagesTest, TextFromStationFilesNeverBecomesMarkup) {
   o.history.push_back(e);
   o.warnings.push_back("<i>unreadable</i>");
   for (const std::string& page :
-       {status::renderIndex(o), status::renderPassPage(o, p, nullptr, {}), status::renderHistoryIndex(o),
-        status::renderHistoryMonth(o, "2026-12"), status::renderJson(o)}) {
+       {status::renderIndex(o), status::renderPassPage(o, p, nullptr, status::TraceReading{}),
+        status::renderHistoryIndex(o), status::renderHistoryMonth(o, "2026-12"), status::renderJson(o)}) {
     EXPECT_EQ(page.find("<script>x"), std::string::npos);
     EXPECT_EQ(page.find("\"&'"), std::string::npos);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
