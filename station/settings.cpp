@@ -132,11 +132,14 @@ constexpr KeyRow keyTable[] = {
        s.minimumElevation = v.ranged(v.text(), -9.0, 89.0, "minimum elevation must lie between -9 and 89 degrees");
      },
      "passes must reach this elevation (default 0)"},
-    {"horizon", "--horizon", "DEG", once, sked | track | status,
+    {"horizon", "--horizon", "DEG|AZ:EL...", once, sked | track | status,
      [](const SettingValue& v, StationSettings& s) {
-       s.horizon = v.ranged(v.text(), -9.0, 89.0, "horizon must lie between -9 and 89 degrees");
+       orbit::HorizonReading read = orbit::readHorizonMask(v.text());
+       if (!read.error.empty())
+         v.bad(read.error, read.wrongPart);
+       s.horizon = std::move(read.mask);
      },
-     "AOS and LOS are the crossings of this elevation (default 0)"},
+     "AOS and LOS are the crossings of this elevation or mask (default 0)"},
     {"hour offset", "--hour-offset", "H", once, sked | status,
      [](const SettingValue& v, StationSettings& s) {
        s.hourOffset = v.ranged(v.text(), -24.0, 24.0, "hour offset must lie between -24 and 24 hours");
@@ -171,9 +174,12 @@ constexpr KeyRow keyTable[] = {
     {"rotator threshold", "", "", once, track,
      [](const SettingValue& v, StationSettings& s) { s.rotatorThresholdDeg = v.number(0.0, 90.0, "DEG"); },
      "degrees the antenna must be off before it is turned (default 2)"},
+    {"rotator speed", "", "", once, track,
+     [](const SettingValue& v, StationSettings& s) { s.rotatorSpeedDegS = v.number(0.1, 360.0, "DEG/S"); },
+     "degrees a second the rotator turns, for the pre-position (default 6)"},
     {"pre-position", "", "", once, track,
      [](const SettingValue& v, StationSettings& s) { s.prePositionSeconds = v.number(0.0, 3600.0, "SECONDS"); },
-     "seconds before AOS the antenna turns to the AOS azimuth (default 60)"},
+     "seconds before AOS the antenna turns to the AOS point, or earlier for a long turn (default 60)"},
     {"park", "", "", once, track,
      [](const SettingValue& v, StationSettings& s) {
        if (v.text() == "none") {

@@ -23,6 +23,7 @@
 // hold is refused.
 
 #include "orbit/frames.h"
+#include "orbit/horizon_mask.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -120,7 +121,7 @@ struct StationSettings {
   std::optional<orbit::Site> site;
   std::vector<ElementFileName> elementFiles;
   double minimumElevation = 0.0; // degrees; a satellite line may give its own
-  double horizon = 0.0;          // degrees
+  orbit::HorizonMask horizon;    // one elevation all round, or a mask of AZ:EL points
   double ageLimit = 7.0;         // days
   std::vector<SatelliteEntry> satellites;
   // The predictor.
@@ -134,6 +135,7 @@ struct StationSettings {
   std::optional<DeviceOptions> rigOptions;
   double cycleSeconds = 1.0;
   double rotatorThresholdDeg = 2.0;
+  double rotatorSpeedDegS = 6.0; // how fast the rotator turns, for the pre-position
   double prePositionSeconds = 60.0;
   std::optional<ParkPosition> park;
   double dopplerThresholdHz = 10.0;

@@ -147,7 +147,7 @@ StationView readStation(Seconds now) {
     try {
       const station::StationSettings settings = station::readStationSettings("STATION.CFG", station::programs::status);
       view.site = settings.site;
-      view.horizon = settings.horizon;
+      view.horizon = settings.horizon.lowest(); // one circle on the sky plot: the skyline at its lowest
       view.ageLimitDays = settings.ageLimit;
       view.notifyCommand = settings.notify;
       view.statusPort = settings.statusPort;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <numbers>
+#include <sstream>
 
 namespace station {
 namespace {
@@ -162,6 +163,108 @@ TEST(PredictorSked, EveryPassReachesTheRealDrim) {
   EXPECT_NE(listing[1].find("latitude 51.45 N   longitude 5.48 E   height 20 m"), std::string::npos);
   EXPECT_NE(listing[6].find("TZ Europe/Berlin"), std::string::npos);
   EXPECT_NE(sked.output.find(std::to_string(expected.size()) + " passes of 2 satellites"), std::string::npos);
+}
+
+// A stretch above the mask as skyfield sees it, found by the suite's own oracle script.
+struct ReferenceStretch {
+  std::string name;
+  double aos = 0.0, los = 0.0, top = 0.0;
+};
+
+std::vector<ReferenceStretch> skyfieldStretches(const std::vector<std::pair<std::string, std::string>>& sets,
+                                                const orbit::Site& site, orbit::Instant start, orbit::Instant end,
+                                                const std::string& mask) {
+  std::string requests;
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const std::vector<std::string> lines = linesOf(sets[i].second);
+    char text[600];
+    std::snprintf(text, sizeof text, "%zu|%s|%s|%.6f|%.6f|%.1f|%.3f|%.3f|%s\n", i, lines.at(1).c_str(),
+                  lines.at(2).c_str(), site.latitudeDeg, site.longitudeDeg, site.heightM, start.unixSeconds,
+                  end.unixSeconds, mask.c_str());
+    requests += text;
+  }
+  ProcessOptions options;
+  options.arguments = {(std::filesystem::path(__FILE__).parent_path() / "oracle" / "skyfield_mask_passes.py").string()};
+  options.input = requests;
+  options.deadline = std::chrono::seconds(120);
+  const ProcessResult oracle = test::runProcess("/usr/bin/python3", options);
+  EXPECT_EQ(oracle.exitStatus, 0) << oracle.errorOutput;
+  std::vector<ReferenceStretch> stretches;
+  std::istringstream lines(oracle.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t id = 0;
+    ReferenceStretch r;
+    if (std::sscanf(line.c_str(), "stretch %zu %lf %lf %lf", &id, &r.aos, &r.los, &r.top) == 4) {
+      r.name = sets.at(id).first;
+      stretches.push_back(r);
+    }
+  }
+  std::stable_sort(stretches.begin(), stretches.end(), [](const auto& a, const auto& b) { return a.aos < b.aos; });
+  return stretches;
+}
+
+// The listing's text of a UTC instant.
+std::string utcListingText(double seconds) {
+  orbit::CalendarTime c = orbit::calendarTime(orbit::Instant{std::round(seconds)});
+  c.second = std::round(c.second);
+  return listingTimeText(c);
+}
+
+TEST(PredictorSked, AHorizonMaskAgreesWithSkyfield) {
+  // A skyline with a block of flats to the south, 50 degrees high: passes across it are cut in two.
+  const std::string mask = "0:2 150:0 160:50 200:50 210:0 300:6";
+  const orbit::Site place{51.45, 5.48, 20.0};
+  StationDirectory station;
+  station.write("STATION.CFG", "site = 51.45 5.48 20\r\nelements = ELEMENTS.TXT\r\ndays = 2\r\n"
+                               "horizon = " +
+                                   mask + "\r\nsatellite = 90011 SAT1\r\nsatellite = 90012 ISS\r\n");
+  station.write("ELEMENTS.TXT", lowPolar + issLike);
+  ProcessOptions options;
+  options.directory = station.path();
+  options.fakeStart = "2026-12-21 09:00:00"; // UTC: the listing's times are UTC
+  options.freezeClock = true;
+  options.deadline = std::chrono::seconds(60);
+  const ProcessResult sked = test::runProcess(test::programPath("sked"), options);
+  ASSERT_EQ(sked.exitStatus, 0) << sked.errorOutput;
+  const std::vector<std::string> listing = linesOf(station.read("SCHEDULE.DMP"));
+  ASSERT_GT(listing.size(), 8u);
+  EXPECT_NE(listing[2].find("   horizon mask " + mask + " (azimuth:elevation deg)"), std::string::npos) << listing[2];
+
+  const orbit::Instant end = windowStart + 2.0 * orbit::secondsPerDay;
+  const std::vector<ReferenceStretch> reference =
+      skyfieldStretches({{"SAT1", lowPolar}, {"ISS", issLike}}, place, windowStart, end, mask);
+  // The library to the guarantees: every stretch, AOS and LOS within half a second, the top within 0.1 degree.
+  const orbit::ElementFile sets = orbit::parseElementFile(lowPolar + issLike, "");
+  std::vector<std::pair<std::string, orbit::Pass>> found;
+  for (const orbit::ElementSet& set : sets.sets)
+    for (const orbit::Pass& p : orbit::findPasses(orbit::Propagator(set), orbit::Observer(place), windowStart, end,
+                                                  {orbit::readHorizonMask(mask).mask, 0.0})
+                                    .passes)
+      found.emplace_back(set.catalogNumber == 90012 ? "ISS" : "SAT1", p);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.second.aos < b.second.aos; });
+  ASSERT_EQ(found.size(), reference.size());
+  ASSERT_EQ(listing.size(), 8 + reference.size());
+  int split = 0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    const ReferenceStretch& r = reference[i];
+    SCOPED_TRACE(r.name + " from " + utcListingText(r.aos));
+    EXPECT_EQ(found[i].first, r.name);
+    EXPECT_NEAR(found[i].second.aos.unixSeconds, r.aos, 0.5);
+    EXPECT_NEAR(found[i].second.los.unixSeconds, r.los, 0.5);
+    EXPECT_NEAR(found[i].second.maxElevationDeg, r.top, 0.1);
+    // The listing: whole seconds and whole degrees of those.
+    const std::string& line = listing[8 + i];
+    EXPECT_EQ(line.substr(0, 7), (r.name + "       ").substr(0, 7));
+    const std::string aos = line.substr(20, 18), los = line.substr(40, 18);
+    EXPECT_TRUE(aos == utcListingText(r.aos - 0.5) || aos == utcListingText(r.aos + 0.5)) << aos;
+    EXPECT_TRUE(los == utcListingText(r.los - 0.5) || los == utcListingText(r.los + 0.5)) << los;
+    const long top = std::stol(line.substr(61, 4));
+    EXPECT_TRUE(top == std::lround(r.top - 0.1) || top == std::lround(r.top + 0.1)) << line;
+    for (std::size_t j = 0; j < i; ++j)
+      split += reference[j].name == r.name && r.aos - reference[j].los < 300.0;
+  }
+  EXPECT_GT(split, 0); // the block cut some pass in two
 }
 
 TEST(PredictorSked, TheBulletinGivesTebTheSameElements) {

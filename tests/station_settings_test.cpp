@@ -92,7 +92,7 @@ TEST(StationSettings, OptionHelpComesFromTheTable) {
             "  --elements FILE            an element file (repeatable; replaces those of STATION.CFG)\n"
             "  --days N                   length of the window in days (default 7)\n"
             "  --minimum-elevation DEG    passes must reach this elevation (default 0)\n"
-            "  --horizon DEG              AOS and LOS are the crossings of this elevation (default 0)\n"
+            "  --horizon DEG|AZ:EL...     AOS and LOS are the crossings of this elevation or mask (default 0)\n"
             "  --hour-offset H            hours taken from the local time, as in ZAV.CFG (default 0)\n"
             "  --age-limit DAYS           warn about elements older than this (default 7)\n");
   for (const station::KeyRow& row : station::stationKeys()) {

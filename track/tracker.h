@@ -31,7 +31,7 @@ struct TrackerOptions {
 // The satellite the tracker follows, as the station's settings give it.
 struct FollowedSatellite {
   int32_t catalogNumber = 0;
-  double minimumElevationDeg = 0.0; // the satellite's own, else the station's `minimum elevation`
+  double minimumElevation = 0.0; // degrees: the satellite's own, else the station's `minimum elevation`
   std::optional<station::Link> downlink;
   std::optional<station::Link> uplink;
 };
@@ -112,7 +112,8 @@ public:
   void planPass();
   // --dry-run: the pass and the path, on standard output.
   void printPass();
-  // Turns to the AOS azimuth at the horizon and waits for AOS, the radio already following.
+  // Turns to the AOS point (the AOS azimuth at the horizon's elevation there) and waits for AOS, the radio already
+  // following.
   void prePosition();
   // Every cycle from AOS to LOS: direction and Doppler computed, then sent when past the thresholds.
   void followPass();
@@ -150,6 +151,11 @@ private:
   void showStatus(const std::string& text);
   void traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing pointing, bool positionSent,
                 bool frequencySent);
+  // How long before AOS the tracker opens the devices and turns to the AOS point: the pre-position time, or
+  // longer when a whole turn at the rotator's speed takes longer.
+  double prePositionLead() const;
+  // Where the antenna waits before AOS: the AOS azimuth on the path and the horizon's elevation there.
+  Pointing aosPoint() const;
   // The instant the tracker gives up whatever happens.
   orbit::Instant deadline() const { return pass_.los + 60.0; }
 
@@ -173,7 +179,8 @@ private:
   std::optional<Pointing> rotatorPosition_; // where the rotator said it was when it opened
   bool pathPlanned_ = false;
   AzimuthPath path_;
-  double followAzimuth_ = 0.0; // the azimuth of the last cycle, which the next one continues
+  double followAzimuth_ = 0.0; // the satellite's continued azimuth of the last cycle, which the next one continues
+  std::vector<std::pair<orbit::Instant, orbit::Instant>> dips_; // behind the mask within the pass, followed through
 
   std::optional<Pointing> lastPosition_;
   std::optional<double> heldDownlink_, askedDownlink_, heldUplink_, askedUplink_;
