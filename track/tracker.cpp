@@ -406,9 +406,12 @@ void Tracker::printPass() {
                            : rotator_       ? "assumed: the rotator did not answer"
                                             : "assumed: no rotator in the settings";
   output_.out << passDescription(options_.satellite, satellite_.catalogNumber, pass_, path_, limits_, limitsFrom);
-  const Pointing aosPoint = this->aosPoint();
-  const double turn = rotatorPosition_ ? turnSeconds(*rotatorPosition_, aosPoint, settings_.rotatorSpeedDegS) : -1.0;
-  output_.out << prePositionDescription(pass_.aos - prePositionLead(), aosPoint, turn, settings_.rotatorSpeedDegS);
+  // A pass in progress is joined where the satellite stands: no turn to its AOS point.
+  if (timeNow() < pass_.aos) {
+    const Pointing aosPoint = this->aosPoint();
+    const double turn = rotatorPosition_ ? turnSeconds(*rotatorPosition_, aosPoint, settings_.rotatorSpeedDegS) : -1.0;
+    output_.out << prePositionDescription(pass_.aos - prePositionLead(), aosPoint, turn, settings_.rotatorSpeedDegS);
+  }
   for (const auto& [from, to] : dips_)
     output_.out << "dip      " << utcText(from) << " to " << utcText(to) << " behind the mask: followed through\n";
   output_.out.flush();
