@@ -31,10 +31,9 @@ int main() {
       const orbit::LookAngles look = site.lookFromTeme(p.state, t);
       const double rx = tracker::receiveFrequency(437.8e6, look.rangeRateKmS);
       const double tx = tracker::transmitFrequency(145.99e6, look.rangeRateKmS);
-      const tracker::Pointing pointing =
-          tracker::pointOnPath(look.azimuthDeg, look.elevationDeg, false, previous, limits);
-      previous = pointing.azimuth;
-      sink += rx + tx + pointing.elevation;
+      const tracker::PathStep step = tracker::stepOnPath(look.azimuthDeg, look.elevationDeg, false, previous, limits);
+      previous = step.unwrapped;
+      sink += rx + tx + step.pointing.elevation;
     }
     best.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
                    cycles);

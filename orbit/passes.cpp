@@ -8,6 +8,11 @@
 // where that bound keeps the satellite below the horizon from both ends is clear; any other interval is halved until it
 // is clear or a sample lies above the horizon. Every horizon crossing is then found by root finding between the two
 // samples around it, and the highest elevation of each pass by a golden-section search around its best sample.
+//
+// Over a horizon mask the height is the elevation less the skyline at the satellite's azimuth of that instant.
+// The satellite's direction moves at most asin(d / r) on the sky, so it stays within a cap of that radius; an
+// interval is clear when the cap lies wholly below (or above) the skyline within the cap's width in azimuth, and
+// intervals are halved until they are clear or half a second wide. Each stretch above the mask is a pass.
 
 #include "orbit/passes.h"
 
@@ -30,16 +35,17 @@ constexpr double shortestGap = 0.5;          // s, intervals are not halved belo
 // One sample of the satellite as the site sees it.
 struct Sample {
   Instant t;
-  double height = 0.0; // elevation less the horizon, degrees
+  double height = 0.0; // elevation less the horizon at its azimuth, degrees
   double rangeKm = 0.0;
   double azimuthDeg = 0.0;
   double speedKmS = 0.0; // over the turning Earth
+  double elevationDeg = 0.0;
 };
 
 class Search {
 public:
   Search(const Propagator& satellite, const Observer& site, const PassSearch& search)
-      : satellite_(satellite), site_(site), horizon_(search.horizonDeg) {
+      : satellite_(satellite), site_(site), horizon_(search.horizon) {
     const ElementSet& e = satellite.elements();
     const double n = std::max(e.meanMotion, 0.05) * 2.0 * std::numbers::pi / secondsPerDay; // rad/s
     const double a = std::cbrt(mu / (n * n));
@@ -65,19 +71,50 @@ public:
     const LookAngles look = site_.look(fixed);
     if (!std::isfinite(look.elevationDeg))
       return std::nullopt;
-    return Sample{t, look.elevationDeg - horizon_, look.rangeKm, look.azimuthDeg, norm(fixed.velocity)};
+    return Sample{t,
+                  look.elevationDeg - horizon_.elevationAt(look.azimuthDeg),
+                  look.rangeKm,
+                  look.azimuthDeg,
+                  norm(fixed.velocity),
+                  look.elevationDeg};
   }
 
-  // The highest the satellite can stand within `seconds` of the sample, degrees above the horizon.
-  double reach(const Sample& s, double seconds) const {
+  // One elevation all round: heights and elevations differ by a constant.
+  bool flat() const { return horizon_.isFlat(); }
+  // What the highest point of a pass maximises: the elevation (the height above a flat horizon, the same).
+  double rank(const Sample& s) const { return flat() ? s.height : s.elevationDeg; }
+
+  // How far the satellite's direction can move on the sky within `seconds` of the sample, degrees.
+  double climb(const Sample& s, double seconds) const {
     const double ratio = (s.speedKmS * seconds + 0.5 * maxAcceleration_ * seconds * seconds) / s.rangeKm;
-    return s.height + (ratio >= 1.0 ? 180.0 : std::asin(ratio) / degrees);
+    return ratio >= 1.0 ? 180.0 : std::asin(ratio) / degrees;
   }
 
-  // Between two samples, whether the satellite may have been up unseen.
+  // The highest the satellite can stand within `seconds` of the sample, degrees above a flat horizon.
+  double reach(const Sample& s, double seconds) const { return s.height + climb(s, seconds); }
+
+  // Over a flat horizon: between two samples below it, whether the satellite may have been up unseen.
   bool mayHide(const Sample& a, const Sample& b) const {
     const double half = (b.t - a.t) / 2.0;
     return reach(a, half) >= 0.0 || reach(b, half) >= 0.0;
+  }
+
+  // Over a mask: whether the satellite may have crossed it between two samples (whatever side each is on). Each
+  // half of the interval is clear when the cap around its sample lies wholly above or wholly below the skyline
+  // within the cap's width in azimuth.
+  bool mayCross(const Sample& a, const Sample& b) const {
+    const double half = (b.t - a.t) / 2.0;
+    auto clear = [&](const Sample& s) {
+      const double radius = climb(s, half);
+      const double top = s.elevationDeg + radius, bottom = s.elevationDeg - radius;
+      double width = 180.0; // the cap holds the zenith or the nadir: every azimuth
+      if (top < 90.0 && bottom > -90.0) {
+        const double sine = std::sin(radius * degrees) / std::cos(s.elevationDeg * degrees);
+        width = sine >= 1.0 ? 180.0 : std::asin(sine) / degrees;
+      }
+      return top <= horizon_.lowestWithin(s.azimuthDeg, width) || bottom > horizon_.highestWithin(s.azimuthDeg, width);
+    };
+    return !clear(a) || !clear(b);
   }
 
   // The crossing of the horizon between a (below or on one side) and b (the other side).
@@ -116,12 +153,12 @@ public:
     constexpr double ratio = 0.6180339887498949;
     auto height = [this](Instant t) {
       const std::optional<Sample> s = sample(t);
-      return s ? *s : Sample{t, -1000.0, 1.0, 0.0, 0.0};
+      return s ? *s : Sample{t, -1000.0, 1.0, 0.0, 0.0, -1000.0};
     };
     Sample c = height(b - ratio * (b - a));
     Sample d = height(a + ratio * (b - a));
     while (b - a > peakTolerance) {
-      if (c.height > d.height) {
+      if (rank(c) > rank(d)) {
         b = d.t;
         d = c;
         c = height(b - ratio * (b - a));
@@ -132,7 +169,7 @@ public:
       }
     }
     for (const Sample& s : {c, d})
-      if (s.height > best.height)
+      if (rank(s) > rank(best))
         best = s;
     return best;
   }
@@ -153,7 +190,7 @@ public:
 private:
   const Propagator& satellite_;
   const Observer& site_;
-  double horizon_;
+  HorizonMask horizon_;
   double maxAcceleration_ = 0.0; // km/s^2
   double step_ = 60.0;
 };
@@ -227,7 +264,9 @@ void followPassesInProgress(const Search& search, Instant start, Instant end, Gr
   }
 }
 
-// Intervals where a pass may hide are halved until it shows or cannot be there.
+// Intervals where a pass may hide are halved until it shows or cannot be there; over a mask, also those where the
+// satellite may dip behind it between two samples above it, and those around a crossing, so that each crossing
+// found is the only one in its interval.
 std::vector<Sample> uncoverHiddenPasses(const Search& search, const std::vector<Sample>& samples) {
   std::vector<Sample> fine;
   fine.reserve(samples.size() * 2);
@@ -242,7 +281,8 @@ std::vector<Sample> uncoverHiddenPasses(const Search& search, const std::vector<
       const Sample& a = fine.back();
       const Sample b = pending.back();
       const bool bothDown = a.height <= 0.0 && b.height <= 0.0;
-      if (bothDown && b.t - a.t > shortestGap && search.mayHide(a, b)) {
+      const bool mayHide = search.flat() ? bothDown && search.mayHide(a, b) : search.mayCross(a, b);
+      if (b.t - a.t > shortestGap && mayHide) {
         if (const std::optional<Sample> m = search.sample(a.t + (b.t - a.t) / 2.0)) {
           pending.push_back(*m);
           continue;
@@ -263,7 +303,7 @@ struct Run {
 };
 
 Pass measurePass(const Search& search, const std::vector<Sample>& fine, const Run& run, bool setByStop,
-                 double horizonDeg) {
+                 const HorizonMask& horizon) {
   Pass pass;
   const Sample aos = run.risesAtStart ? fine[run.firstUp] : search.crossing(fine[run.firstUp - 1], fine[run.firstUp]);
   const Sample los = run.setsAtEnd ? fine[run.lastUp] : search.crossing(fine[run.lastUp], fine[run.lastUp + 1]);
@@ -272,26 +312,31 @@ Pass measurePass(const Search& search, const std::vector<Sample>& fine, const Ru
   pass.aosAzimuthDeg = aos.azimuthDeg;
   pass.losAzimuthDeg = los.azimuthDeg;
   pass.losIsDecay = run.setsAtEnd && setByStop;
-  // The highest elevation: every local top of the samples is searched around, the best one kept.
-  Sample best{pass.aos, 0.0, 1.0, 0.0, 0.0};
+  // The highest elevation: every local top of the samples is searched around, the best one kept. Over a flat
+  // horizon the run's ends stand at height 0; over a mask at their own elevation, which may be the highest (a
+  // satellite that climbs while the skyline climbs faster).
+  const bool flat = search.flat();
+  const double aosRank = flat ? 0.0 : aos.elevationDeg;
+  const double losRank = flat ? 0.0 : los.elevationDeg;
+  Sample best = flat ? Sample{pass.aos, 0.0, 1.0, 0.0, 0.0, 0.0} : aos.elevationDeg >= los.elevationDeg ? aos : los;
   for (std::size_t i = run.firstUp; i <= run.lastUp; ++i) {
-    const double left = i > run.firstUp ? fine[i - 1].height : 0.0;
-    const double right = i < run.lastUp ? fine[i + 1].height : 0.0;
-    if (fine[i].height < left || fine[i].height <= right)
+    const double left = i > run.firstUp ? search.rank(fine[i - 1]) : aosRank;
+    const double right = i < run.lastUp ? search.rank(fine[i + 1]) : losRank;
+    if (search.rank(fine[i]) < left || search.rank(fine[i]) <= right)
       continue;
     const Instant a = i > run.firstUp ? fine[i - 1].t : aos.t;
     const Instant b = i < run.lastUp ? fine[i + 1].t : los.t;
     const Sample top = search.peak(a, b, fine[i]);
-    if (top.height > best.height)
+    if (search.rank(top) > search.rank(best))
       best = top;
   }
-  if (best.height <= 0.0) {
+  if (flat && best.height <= 0.0) {
     for (std::size_t i = run.firstUp; i <= run.lastUp; ++i)
       if (fine[i].height > best.height)
         best = fine[i];
   }
   pass.culmination = best.t;
-  pass.maxElevationDeg = best.height + horizonDeg;
+  pass.maxElevationDeg = flat ? best.height + horizon.points().front().elevationDeg : best.elevationDeg;
   return pass;
 }
 
@@ -336,7 +381,7 @@ PassSearchResult findPasses(const Propagator& satellite, const Observer& site, I
   // Passes: from each rising crossing to the following setting one, those reaching into the window.
   bool seenUp = false; // some pass reaches into the window
   for (const Run& run : runsAbove(fine)) {
-    const Pass pass = measurePass(search, fine, run, grid.setByStop, searchSettings.horizonDeg);
+    const Pass pass = measurePass(search, fine, run, grid.setByStop, searchSettings.horizon);
     if (pass.los <= start || pass.aos >= end)
       continue;
     seenUp = true;

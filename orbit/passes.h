@@ -3,6 +3,7 @@
 // propagator, the site and the window.
 
 #include "orbit/frames.h"
+#include "orbit/horizon_mask.h"
 #include "orbit/sgp4.h"
 #include "orbit/time.h"
 
@@ -10,7 +11,7 @@
 
 namespace orbit {
 
-// One pass: the satellite above the site's horizon from AOS to LOS.
+// One pass: the satellite above the site's horizon from AOS to LOS. Over a mask, each stretch above it is a pass.
 struct Pass {
   Instant aos;         // the instant it rises through the horizon (before the window when already up at its start)
   Instant los;         // the instant it sets (after the window when still up at its end)
@@ -22,7 +23,7 @@ struct Pass {
 };
 
 struct PassSearch {
-  double horizonDeg = 0.0;          // AOS and LOS are the crossings of this elevation
+  HorizonMask horizon;              // AOS and LOS are the crossings of this skyline at the satellite's azimuth
   double minimumElevationDeg = 0.0; // passes whose highest elevation stays below it are left out
 };
 

@@ -240,6 +240,13 @@ std::string shortNumber(double value) {
   return text == "-0" ? "0" : text;
 }
 
+// "horizon 5 deg", or the mask as the settings give it: "horizon mask 0:5 90:12 (azimuth:elevation deg)".
+std::string horizonHeader(const orbit::HorizonMask& horizon) {
+  if (horizon.isFlat())
+    return "horizon " + shortNumber(horizon.points().front().elevationDeg) + " deg";
+  return "horizon mask " + orbit::horizonText(horizon) + " (azimuth:elevation deg)";
+}
+
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width)
     text.resize(width, ' ');
@@ -285,7 +292,7 @@ std::string formatListing(const ListingFacts& facts, const std::vector<ListedPas
                    (site.longitudeDeg < 0.0 ? " W" : " E") + "   height " + shortNumber(site.heightM) + " m");
   header.push_back("Window:     " + base.text(facts.start) + " to " + base.text(facts.end) + "   " +
                    shortNumber(facts.days) + " days   minimum elevation " + shortNumber(facts.minimumElevation) +
-                   " deg   horizon " + shortNumber(facts.horizon) + " deg");
+                   " deg   " + horizonHeader(facts.horizon));
   std::string files;
   for (const std::string& f : facts.elementFiles)
     files += (files.empty() ? "" : "  ") + f;

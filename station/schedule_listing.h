@@ -141,7 +141,7 @@ struct ListingFacts {
   orbit::Instant start, end;
   double days = 0.0;
   double minimumElevation = 0.0;
-  double horizon = 0.0;
+  orbit::HorizonMask horizon;
   std::vector<std::string> elementFiles;
   int setCount = 0;       // element sets read
   int satelliteCount = 0; // satellites predicted

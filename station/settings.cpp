@@ -8,7 +8,9 @@
 #include <hamlib/rig.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace station {
@@ -102,9 +104,29 @@ Link linkLine(const SettingValue& v) {
   v.expectWords(2, 2, "MHZ MODE");
   const double hz = std::round(v.numberAt(0, 0.001, 1e6, "the frequency") * 1e6);
   const std::string mode(v.words()[1]);
+  // Hamlib traces its calls on standard error unless told not to: no line of it is a message of the settings.
+  rig_set_debug(RIG_DEBUG_NONE);
   if (rig_parse_mode(mode.c_str()) == RIG_MODE_NONE)
     v.wrong("Hamlib knows no mode \"" + mode + "\" (FM, USB, LSB, CW, AM, ...)");
   return Link{hz, mode};
+}
+
+// A zone of the time zone database (TZDIR, else /usr/share/zoneinfo): a name such as Europe/Berlin or UTC.
+std::string timeZoneName(const SettingValue& v) {
+  const std::string_view name = v.text();
+  const bool plain =
+      !name.empty() && name.front() != '/' && name.find("..") == std::string_view::npos &&
+      std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-' || c == '+';
+      });
+  const char* database = std::getenv("TZDIR");
+  std::error_code error;
+  if (!plain || !std::filesystem::is_regular_file(
+                    std::filesystem::path(database != nullptr && *database != 0 ? database : "/usr/share/zoneinfo") /
+                        std::string(name),
+                    error))
+    v.bad("time zone must name a zone of the time zone database, such as Europe/Berlin or UTC", name);
+  return std::string(name);
 }
 
 // The table of keys. Each row: key, option, the option value's form, whether it repeats, the programs that use
@@ -130,19 +152,26 @@ constexpr KeyRow keyTable[] = {
        s.minimumElevation = v.ranged(v.text(), -9.0, 89.0, "minimum elevation must lie between -9 and 89 degrees");
      },
      "passes must reach this elevation (default 0)"},
-    {"horizon", "--horizon", "DEG", once, sked | track | status,
+    {"horizon", "--horizon", "DEG|AZ:EL...", once, sked | track | status,
      [](const SettingValue& v, StationSettings& s) {
-       s.horizon = v.ranged(v.text(), -9.0, 89.0, "horizon must lie between -9 and 89 degrees");
+       orbit::HorizonReading read = orbit::readHorizonMask(v.text());
+       if (!read.error.empty())
+         v.bad(read.error, read.wrongPart);
+       s.horizon = std::move(read.mask);
      },
-     "AOS and LOS are the crossings of this elevation (default 0)"},
+     "AOS and LOS are the crossings of this elevation or mask (default 0)"},
     {"hour offset", "--hour-offset", "H", once, sked | status,
      [](const SettingValue& v, StationSettings& s) {
        s.hourOffset = v.ranged(v.text(), -24.0, 24.0, "hour offset must lie between -24 and 24 hours");
        // zav takes whole hours from its clock's hour, so a part of an hour would shift every pass against it.
        if (s.hourOffset != std::floor(s.hourOffset))
          v.bad("hour offset must be a whole number of hours, as zav counts them", v.text());
+       s.hourOffsetGiven = true;
      },
-     "hours taken from the local time, as in ZAV.CFG (default 0)"},
+     "hours taken from the local time, as in ZAV.CFG (default: ZAV.CFG's, else 0)"},
+    {"time zone", "--time-zone", "ZONE", once, sked,
+     [](const SettingValue& v, StationSettings& s) { s.timeZone = timeZoneName(v); },
+     "the station's time zone, e.g. Europe/Berlin (default: the machine's)"},
     {"age limit", "--age-limit", "DAYS", once, sked | track | status,
      [](const SettingValue& v, StationSettings& s) {
        s.ageLimit = v.ranged(v.text(), 0.0, 3660.0, "age limit must be a number of days from 0 to 3660");
@@ -169,9 +198,12 @@ constexpr KeyRow keyTable[] = {
     {"rotator threshold", "", "", once, track,
      [](const SettingValue& v, StationSettings& s) { s.rotatorThresholdDeg = v.number(0.0, 90.0, "DEG"); },
      "degrees the antenna must be off before it is turned (default 2)"},
+    {"rotator speed", "", "", once, track,
+     [](const SettingValue& v, StationSettings& s) { s.rotatorSpeedDegS = v.number(0.1, 360.0, "DEG/S"); },
+     "degrees a second the rotator turns, for the pre-position (default 6)"},
     {"pre-position", "", "", once, track,
      [](const SettingValue& v, StationSettings& s) { s.prePositionSeconds = v.number(0.0, 3600.0, "SECONDS"); },
-     "seconds before AOS the antenna turns to the AOS azimuth (default 60)"},
+     "seconds before AOS the antenna turns to the AOS point, or earlier for a long turn (default 60)"},
     {"park", "", "", once, track,
      [](const SettingValue& v, StationSettings& s) {
        if (v.text() == "none") {

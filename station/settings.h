@@ -23,6 +23,7 @@
 // hold is refused.
 
 #include "orbit/frames.h"
+#include "orbit/horizon_mask.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -120,12 +121,14 @@ struct StationSettings {
   std::optional<orbit::Site> site;
   std::vector<ElementFileName> elementFiles;
   double minimumElevation = 0.0; // degrees; a satellite line may give its own
-  double horizon = 0.0;          // degrees
+  orbit::HorizonMask horizon;    // one elevation all round, or a mask of AZ:EL points
   double ageLimit = 7.0;         // days
   std::vector<SatelliteEntry> satellites;
   // The predictor.
   double days = 7.0;
   double hourOffset = 0.0; // hours taken from the local time, as zav takes them
+  bool hourOffsetGiven = false;
+  std::string timeZone; // the station's time zone (a zone of the time zone database); empty: the machine's
   std::string elementsUrl;
   // The tracker.
   std::optional<DeviceSetting> rotator;
@@ -134,6 +137,7 @@ struct StationSettings {
   std::optional<DeviceOptions> rigOptions;
   double cycleSeconds = 1.0;
   double rotatorThresholdDeg = 2.0;
+  double rotatorSpeedDegS = 6.0; // how fast the rotator turns, for the pre-position
   double prePositionSeconds = 60.0;
   std::optional<ParkPosition> park;
   double dopplerThresholdHz = 10.0;

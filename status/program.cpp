@@ -142,6 +142,9 @@ Overview StatusProgram::overview(Seconds now) {
   if (!options_.update.empty()) {
     store.setFact("update", {options_.update + (options_.reason.empty() ? "" : ": " + options_.reason), now});
   }
+  // What the batch files said is said once, not again at each rewrite of the server.
+  options_.loop.clear();
+  options_.update.clear();
   StationView view = readStation(now);
   notifyCommand_ = view.notifyCommand;
   port_ = view.statusPort;
@@ -287,40 +290,53 @@ Overview StatusProgram::overview(Seconds now) {
     o.state = "out-of-passes";
     o.stateText = "Out of passes: the listing holds no pass to come.";
   }
-  // The traces the tracker left.
-  traceFiles_.clear();
+  // The traces the tracker left: traces/NAME-YYYYMMDDTHHMMSSZ.csv, begun before the pass's AOS (at the launch or
+  // the pre-position), each the trace of the first pass of that name still up when it began.
+  std::map<std::string, std::vector<const Pass*>> byName;
+  const auto nameOf = [](const Pass& p) {
+    const std::string page = passPagePath(p);
+    return page.substr(7, page.rfind('-') - 7);
+  };
+  for (const Pass& p : o.coming) {
+    byName[nameOf(p)].push_back(&p);
+  }
+  for (const HistoryEntry& e : o.history) {
+    byName[nameOf(e.pass)].push_back(&e.pass);
+  }
+  traces_.clear();
   std::error_code error;
   for (std::filesystem::directory_iterator it("traces", error), end; !error && it != end; it.increment(error)) {
-    if (it->path().extension() == ".csv") {
-      traceFiles_.push_back(it->path());
+    const std::string file = it->path().filename().string();
+    const auto dash = file.rfind('-');
+    std::tm tm{};
+    if (dash == std::string::npos || file.size() != dash + 21 || !file.ends_with(".csv") ||
+        !strptime(file.substr(dash + 1, 16).c_str(), "%Y%m%dT%H%M%SZ", &tm)) {
+      continue;
+    }
+    const Seconds begun = static_cast<Seconds>(timegm(&tm));
+    const Pass* best = nullptr;
+    for (const Pass* p : byName[file.substr(0, dash)]) {
+      if (p->los >= begun && begun >= p->aos - 20 * 60 && (!best || p->los < best->los)) {
+        best = p;
+      }
+    }
+    if (best) {
+      traces_[passPagePath(*best)] = it->path();
     }
   }
   return o;
 }
 
-std::vector<TraceRow> StatusProgram::traceOf(const Pass& pass) {
-  // traces/NAME-YYYYMMDDTHHMMSSZ.csv, begun shortly before the pass's AOS.
-  const std::string page = passPagePath(pass);
-  const std::string prefix = page.substr(7, page.rfind('-') - 7) + "-";
-  for (const std::filesystem::path& file : traceFiles_) {
-    const std::string name = file.filename().string();
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + 20) {
-      continue;
-    }
-    std::tm tm{};
-    if (!strptime(name.substr(prefix.size(), 16).c_str(), "%Y%m%dT%H%M%SZ", &tm)) {
-      continue;
-    }
-    const Seconds begun = static_cast<Seconds>(timegm(&tm));
-    if (begun < pass.aos - 20 * 60 || begun > pass.los) {
-      continue;
-    }
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<Unreadable> unreadable;
-    return readTrace(text, "traces/" + name, unreadable);
+TraceReading StatusProgram::traceOf(const Pass& pass) {
+  const auto file = traces_.find(passPagePath(pass));
+  if (file == traces_.end()) {
+    return {};
   }
-  return {};
+  std::ifstream in(file->second, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  TraceReading reading;
+  reading.rows = readTrace(text, "traces/" + file->second.filename().string(), reading.unreadable);
+  return reading;
 }
 
 void StatusProgram::writePages(const Overview& o, Seconds now) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,13 +42,13 @@ public:
 private:
   Overview overview(Seconds now);
   void writePages(const Overview& overview, Seconds now);
-  std::vector<TraceRow> traceOf(const Pass& pass);
+  TraceReading traceOf(const Pass& pass);
 
   StatusOptions options_;
   std::ostream& errors_;
   std::string notifyCommand_;
   std::string port_;
-  std::vector<std::filesystem::path> traceFiles_;
+  std::map<std::string, std::filesystem::path> traces_; // by the pass page's path
 };
 
 // Writes a file whole: a side file in the same directory, renamed over the target.

@@ -66,6 +66,18 @@ std::optional<double> elevationFigure(std::string_view timesText) {
   return std::stod(figure);
 }
 
+// The horizon as the pages draw it: one elevation all round, or the skyline every 5 degrees of azimuth.
+std::vector<SkyPoint> horizonPoints(const orbit::HorizonMask& mask) {
+  if (mask.isFlat()) {
+    return {SkyPoint{0, static_cast<float>(mask.elevationAt(0.0))}};
+  }
+  std::vector<SkyPoint> points;
+  for (int az = 0; az < 360; az += 5) {
+    points.push_back({static_cast<float>(az), static_cast<float>(mask.elevationAt(az))});
+  }
+  return points;
+}
+
 } // namespace
 
 Seconds listedAos(std::string_view timesText, int32_t aos, double hourOffset, Seconds now, int32_t passClockNow) {
@@ -147,7 +159,7 @@ StationView readStation(Seconds now) {
     try {
       const station::StationSettings settings = station::readStationSettings("STATION.CFG", station::programs::status);
       view.site = settings.site;
-      view.horizon = settings.horizon;
+      view.horizon = horizonPoints(settings.horizon);
       view.ageLimitDays = settings.ageLimit;
       view.notifyCommand = settings.notify;
       view.statusPort = settings.statusPort;
@@ -200,18 +212,17 @@ StationView readStation(Seconds now) {
     view.missing.push_back("STATION.CFG");
   }
 
-  // AOS.DMP through the pass file's reader.
+  // AOS.DMP through the pass file's reader for pages: the records zav loads, in a table as zav holds them.
   station::PassTable table;
   int32_t count = 0;
-  if (std::filesystem::exists("AOS.DMP")) {
-    station::Channels channels;
-    try {
-      station::readPassFile(channels, table, count);
-    } catch (const station::Failure& failure) {
-      // The records before the one cut short are whole.
-      view.warnings.push_back("unreadable line " + std::to_string(count) + " of AOS.DMP (" +
-                              std::string(failure.message()) + ")");
-      --count;
+  if (const auto text = fileText("AOS.DMP")) {
+    for (station::LineReading<station::PassRecord>& record : station::readPassRecords(*text)) {
+      if (auto* r = std::get_if<station::PassRecord>(&record)) {
+        table.reserveEntry(++count);
+        table[count] = std::move(*r);
+      } else {
+        view.warnings.push_back(unreadableText({"AOS.DMP", std::get<station::UnreadableLine>(record).number}));
+      }
     }
     view.listingTime = modified("AOS.DMP");
   } else {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -37,31 +38,40 @@ struct ScanPass {
   double aos = 0.0, los = 0.0, top = -90.0;
 };
 
-double height(const orbit::Propagator& p, const orbit::Observer& o, double t, double horizon) {
+struct Look {
+  double height = 0.0;    // above the horizon at the satellite's azimuth
+  double elevation = 0.0; // above the horizon plane
+};
+
+Look lookAt(const orbit::Propagator& p, const orbit::Observer& o, double t, const orbit::HorizonMask& horizon) {
   const orbit::Instant at{t};
-  return o.lookFromTeme(p.at(at).state, at).elevationDeg - horizon;
+  const orbit::LookAngles look = o.lookFromTeme(p.at(at).state, at);
+  return {look.elevationDeg - horizon.elevationAt(look.azimuthDeg), look.elevationDeg};
 }
 
-// Every span above the horizon met in [from, to), scanned second by second.
+// Every span above the horizon met in [from, to), scanned second by second; the top is the highest elevation.
 std::vector<ScanPass> scan(const orbit::Propagator& p, const orbit::Observer& o, double from, double to,
-                           double horizon) {
+                           const orbit::HorizonMask& horizon) {
   std::vector<ScanPass> passes;
   std::optional<ScanPass> current;
-  double previous = height(p, o, from, horizon);
+  double best = 0.0; // the second of the highest elevation so far
+  double previous = lookAt(p, o, from, horizon).height;
   for (double t = from + 1.0; t < to; t += 1.0) {
-    const double h = height(p, o, t, horizon);
+    const Look look = lookAt(p, o, t, horizon);
+    const double h = look.height;
     const double crossing = t - 1.0 + previous / (previous - h);
-    if (previous <= 0.0 && h > 0.0)
+    if (previous <= 0.0 && h > 0.0) {
       current = ScanPass{crossing, 0.0, -90.0};
-    if (current && h > current->top) {
-      current->top = h;
-      current->los = t; // the best second so far, refined below
+      best = crossing;
+    }
+    if (current && h > 0.0 && look.elevation > current->top) {
+      current->top = look.elevation;
+      best = t;
     }
     if (current && previous > 0.0 && h <= 0.0) {
-      double best = current->top;
-      for (double u = current->los - 1.0; u <= current->los + 1.0; u += 0.01)
-        best = std::max(best, height(p, o, u, horizon));
-      current->top = best + horizon;
+      // The top refined around its best second, within the span.
+      for (double u = std::max(current->aos, best - 1.0); u <= std::min(crossing, best + 1.0); u += 0.01)
+        current->top = std::max(current->top, lookAt(p, o, u, horizon).elevation);
       current->los = crossing;
       passes.push_back(*current);
       current.reset();
@@ -91,7 +101,7 @@ TEST(PassSearch, FindsEveryPassTheDenseScanSees) {
     const orbit::Observer o(c.site);
     const orbit::Instant end = windowStart + c.days * orbit::secondsPerDay;
     const orbit::PassSearchResult found = orbit::findPasses(p, o, windowStart, end, {});
-    std::vector<ScanPass> expected = scan(p, o, windowStart.unixSeconds, end.unixSeconds, 0.0);
+    std::vector<ScanPass> expected = scan(p, o, windowStart.unixSeconds, end.unixSeconds, {});
     ASSERT_FALSE(expected.empty());
     ASSERT_EQ(found.passes.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -127,6 +137,104 @@ TEST(PassSearch, ShortGrazingPassesAreFound) {
     EXPECT_NEAR(found.passes[i].los.unixSeconds, expected[i].los, 0.5);
   }
   EXPECT_TRUE(shortOne);
+}
+
+orbit::HorizonMask maskOf(std::string_view text) {
+  const orbit::HorizonReading read = orbit::readHorizonMask(text);
+  EXPECT_EQ(read.error, "") << text;
+  return read.mask;
+}
+
+TEST(PassSearch, EachStretchAboveAMaskIsAPass) {
+  struct MaskCase {
+    const char* what;
+    orbit::ElementSet elements;
+    orbit::Site site;
+    const char* mask;
+    double minimumElevation;
+  };
+  const MaskCase cases[] = {
+      {"a skyline of roofs and trees", issLike, {52.1, 4.4, 0.0}, "0:5 60:25 120:3 200:15 300:8 350:-2", 0.0},
+      // A block of flats to the south, 50 degrees high: passes across it are cut in two.
+      {"a block that splits passes", issLike, {52.1, 4.4, 0.0}, "150:0 160:50 200:50 210:0", 0.0},
+      {"the same, each stretch held to the minimum", issLike, {52.1, 4.4, 0.0}, "150:0 160:50 200:50 210:0", 15.0},
+      {"a mask across north near the pole", polarLow, {78.2, 15.6, 10.0}, "10:20 30:2 330:2 350:20", 0.0},
+  };
+  for (const MaskCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const orbit::Propagator p(c.elements);
+    const orbit::Observer o(c.site);
+    const orbit::HorizonMask mask = maskOf(c.mask);
+    const orbit::Instant end = windowStart + 2.0 * orbit::secondsPerDay;
+    const orbit::PassSearchResult found = orbit::findPasses(p, o, windowStart, end, {mask, c.minimumElevation});
+    std::vector<ScanPass> expected;
+    for (const ScanPass& s : scan(p, o, windowStart.unixSeconds, end.unixSeconds, mask))
+      if (s.top >= c.minimumElevation)
+        expected.push_back(s);
+    ASSERT_GT(expected.size(), 4u);
+    ASSERT_EQ(found.passes.size(), expected.size());
+    int split = 0; // stretches that follow one another within five minutes: one pass cut by the mask
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_NEAR(found.passes[i].aos.unixSeconds, expected[i].aos, 0.5) << "pass " << i;
+      EXPECT_NEAR(found.passes[i].los.unixSeconds, expected[i].los, 0.5) << "pass " << i;
+      EXPECT_NEAR(found.passes[i].maxElevationDeg, expected[i].top, 0.1) << "pass " << i;
+      EXPECT_GE(found.passes[i].culmination, found.passes[i].aos - 0.5);
+      EXPECT_LE(found.passes[i].culmination, found.passes[i].los + 0.5);
+      split += i > 0 && expected[i].aos - expected[i - 1].los < 300.0;
+    }
+    if (std::string_view(c.what).find("splits") != std::string_view::npos) {
+      EXPECT_GT(split, 0);
+    }
+  }
+}
+
+TEST(HorizonMask, LinearBetweenPointsAndRoundThroughNorth) {
+  const orbit::HorizonMask mask = maskOf("10:20 90:4 350:0");
+  const struct {
+    double azimuth, elevation;
+  } cases[] = {{10.0, 20.0},
+               {50.0, 12.0},
+               {90.0, 4.0},
+               {220.0, 2.0},
+               {350.0, 0.0},
+               // From the last point round to the first: 20 degrees of azimuth from 0 to 20.
+               {0.0, 10.0},
+               {355.0, 5.0},
+               {-5.0, 5.0},
+               {370.0, 20.0}};
+  for (const auto& c : cases)
+    EXPECT_NEAR(mask.elevationAt(c.azimuth), c.elevation, 1e-9) << c.azimuth;
+  EXPECT_EQ(mask.lowestWithin(50.0, 10.0), 10.0);
+  EXPECT_EQ(mask.lowestWithin(15.0, 20.0), 5.0);   // round north
+  EXPECT_EQ(mask.lowestWithin(200.0, 150.0), 0.0); // holds the point at 350
+  EXPECT_EQ(orbit::HorizonMask(7.5).elevationAt(123.0), 7.5);
+  EXPECT_EQ(orbit::horizonText(mask), "10:20 90:4 350:0");
+  EXPECT_EQ(orbit::horizonText(maskOf("5")), "5");
+  EXPECT_EQ(orbit::horizonText(maskOf("0:-2.5 180:+12.25")), "0:-2.5 180:12.25");
+}
+
+TEST(HorizonMask, AValueItCannotUseNamesThePointAtFault) {
+  const struct {
+    const char* value;
+    const char* error;
+    const char* part;
+  } cases[] = {
+      {"95", "horizon must lie between -9 and 89 degrees", "95"},
+      {"0:5", "horizon is one elevation or a mask of at least two points AZ:EL", "0:5"},
+      {"0:5 90", "a point of the horizon mask is AZ:EL", "90"},
+      {"0:5 90:x", "a point of the horizon mask is AZ:EL, two numbers", "90:x"},
+      {"0:5 360:3", "a horizon mask azimuth must lie from 0 up to 360 degrees", "360:3"},
+      {"-1:5 90:3", "a horizon mask azimuth must lie from 0 up to 360 degrees", "-1:5"},
+      {"0:5 90:90", "a horizon mask elevation must lie between -9 and 89 degrees", "90:90"},
+      {"0:5 90:-10", "a horizon mask elevation must lie between -9 and 89 degrees", "90:-10"},
+      {"0:5 90:3 90:4", "the azimuths of the horizon mask must ascend", "90:4"},
+      {"0:5 90:3 45:4", "the azimuths of the horizon mask must ascend", "45:4"},
+  };
+  for (const auto& c : cases) {
+    const orbit::HorizonReading read = orbit::readHorizonMask(c.value);
+    EXPECT_EQ(read.error, c.error) << c.value;
+    EXPECT_EQ(read.wrongPart, c.part) << c.value;
+  }
 }
 
 TEST(PassSearch, MinimumElevationLeavesLowPassesOut) {

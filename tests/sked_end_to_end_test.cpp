@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <numbers>
+#include <optional>
+#include <sstream>
 
 namespace station {
 namespace {
@@ -96,6 +98,7 @@ TEST(PredictorSked, EveryPassReachesTheRealDrim) {
                                "elements = ELEMENTS.TXT\r\n"
                                "days = 2\r\n"
                                "hour offset = 1          # zav counts in UTC\r\n"
+                               "time zone = Europe/Berlin\r\n"
                                "satellite = 90011 SAT1\r\n"
                                "satellite = 90012 ISS 10 # only passes reaching 10 degrees\r\n"
                                "rotator = dummy          # a key of the tracker: passed over\r\n");
@@ -164,6 +167,108 @@ TEST(PredictorSked, EveryPassReachesTheRealDrim) {
   EXPECT_NE(sked.output.find(std::to_string(expected.size()) + " passes of 2 satellites"), std::string::npos);
 }
 
+// A stretch above the mask as skyfield sees it, found by the suite's own oracle script.
+struct ReferenceStretch {
+  std::string name;
+  double aos = 0.0, los = 0.0, top = 0.0;
+};
+
+std::vector<ReferenceStretch> skyfieldStretches(const std::vector<std::pair<std::string, std::string>>& sets,
+                                                const orbit::Site& site, orbit::Instant start, orbit::Instant end,
+                                                const std::string& mask) {
+  std::string requests;
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    const std::vector<std::string> lines = linesOf(sets[i].second);
+    char text[600];
+    std::snprintf(text, sizeof text, "%zu|%s|%s|%.6f|%.6f|%.1f|%.3f|%.3f|%s\n", i, lines.at(1).c_str(),
+                  lines.at(2).c_str(), site.latitudeDeg, site.longitudeDeg, site.heightM, start.unixSeconds,
+                  end.unixSeconds, mask.c_str());
+    requests += text;
+  }
+  ProcessOptions options;
+  options.arguments = {(std::filesystem::path(__FILE__).parent_path() / "oracle" / "skyfield_mask_passes.py").string()};
+  options.input = requests;
+  options.deadline = std::chrono::seconds(120);
+  const ProcessResult oracle = test::runProcess("/usr/bin/python3", options);
+  EXPECT_EQ(oracle.exitStatus, 0) << oracle.errorOutput;
+  std::vector<ReferenceStretch> stretches;
+  std::istringstream lines(oracle.output);
+  for (std::string line; std::getline(lines, line);) {
+    std::size_t id = 0;
+    ReferenceStretch r;
+    if (std::sscanf(line.c_str(), "stretch %zu %lf %lf %lf", &id, &r.aos, &r.los, &r.top) == 4) {
+      r.name = sets.at(id).first;
+      stretches.push_back(r);
+    }
+  }
+  std::stable_sort(stretches.begin(), stretches.end(), [](const auto& a, const auto& b) { return a.aos < b.aos; });
+  return stretches;
+}
+
+// The listing's text of a UTC instant.
+std::string utcListingText(double seconds) {
+  orbit::CalendarTime c = orbit::calendarTime(orbit::Instant{std::round(seconds)});
+  c.second = std::round(c.second);
+  return listingTimeText(c);
+}
+
+TEST(PredictorSked, AHorizonMaskAgreesWithSkyfield) {
+  // A skyline with a block of flats to the south, 50 degrees high: passes across it are cut in two.
+  const std::string mask = "0:2 150:0 160:50 200:50 210:0 300:6";
+  const orbit::Site place{51.45, 5.48, 20.0};
+  StationDirectory station;
+  station.write("STATION.CFG", "site = 51.45 5.48 20\r\nelements = ELEMENTS.TXT\r\ndays = 2\r\n"
+                               "horizon = " +
+                                   mask + "\r\nsatellite = 90011 SAT1\r\nsatellite = 90012 ISS\r\n");
+  station.write("ELEMENTS.TXT", lowPolar + issLike);
+  ProcessOptions options;
+  options.directory = station.path();
+  options.fakeStart = "2026-12-21 09:00:00"; // UTC: the listing's times are UTC
+  options.freezeClock = true;
+  options.deadline = std::chrono::seconds(60);
+  const ProcessResult sked = test::runProcess(test::programPath("sked"), options);
+  ASSERT_EQ(sked.exitStatus, 0) << sked.errorOutput;
+  const std::vector<std::string> listing = linesOf(station.read("SCHEDULE.DMP"));
+  ASSERT_GT(listing.size(), 8u);
+  EXPECT_NE(listing[2].find("   horizon mask " + mask + " (azimuth:elevation deg)"), std::string::npos) << listing[2];
+
+  const orbit::Instant end = windowStart + 2.0 * orbit::secondsPerDay;
+  const std::vector<ReferenceStretch> reference =
+      skyfieldStretches({{"SAT1", lowPolar}, {"ISS", issLike}}, place, windowStart, end, mask);
+  // The library to the guarantees: every stretch, AOS and LOS within half a second, the top within 0.1 degree.
+  const orbit::ElementFile sets = orbit::parseElementFile(lowPolar + issLike, "");
+  std::vector<std::pair<std::string, orbit::Pass>> found;
+  for (const orbit::ElementSet& set : sets.sets)
+    for (const orbit::Pass& p : orbit::findPasses(orbit::Propagator(set), orbit::Observer(place), windowStart, end,
+                                                  {orbit::readHorizonMask(mask).mask, 0.0})
+                                    .passes)
+      found.emplace_back(set.catalogNumber == 90012 ? "ISS" : "SAT1", p);
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.second.aos < b.second.aos; });
+  ASSERT_EQ(found.size(), reference.size());
+  ASSERT_EQ(listing.size(), 8 + reference.size());
+  int split = 0;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    const ReferenceStretch& r = reference[i];
+    SCOPED_TRACE(r.name + " from " + utcListingText(r.aos));
+    EXPECT_EQ(found[i].first, r.name);
+    EXPECT_NEAR(found[i].second.aos.unixSeconds, r.aos, 0.5);
+    EXPECT_NEAR(found[i].second.los.unixSeconds, r.los, 0.5);
+    EXPECT_NEAR(found[i].second.maxElevationDeg, r.top, 0.1);
+    // The listing: whole seconds and whole degrees of those.
+    const std::string& line = listing[8 + i];
+    EXPECT_EQ(line.substr(0, 7), (r.name + "       ").substr(0, 7));
+    const std::string aos = line.substr(20, 18), los = line.substr(40, 18);
+    EXPECT_TRUE(aos == utcListingText(r.aos - 0.5) || aos == utcListingText(r.aos + 0.5)) << aos;
+    EXPECT_TRUE(los == utcListingText(r.los - 0.5) || los == utcListingText(r.los + 0.5)) << los;
+    const long top = std::stol(line.substr(61, 4));
+    EXPECT_TRUE(top == std::lround(r.top - 0.1) || top == std::lround(r.top + 0.1)) << line;
+    for (std::size_t j = 0; j < i; ++j)
+      split += reference[j].name == r.name && r.aos - reference[j].los < 300.0;
+  }
+  EXPECT_GT(split, 0); // the block cut some pass in two
+}
+
 TEST(PredictorSked, TheBulletinGivesTebTheSameElements) {
   StationDirectory station;
   station.write("STATION.CFG", "site = 51.45 5.48 20\r\nelements = A.TLE\r\nelements = B.TLE\r\n");
@@ -216,7 +321,8 @@ TEST(PredictorSked, WarningsLeaveTheOtherSatellitesPredicted) {
                                    "satellite = 90012 ISS\r\n"
                                    "satellite = 90014 GEO\r\n"
                                    "satellite = 12345 GONE\r\n"
-                                   "satellite = 90015 DOWN\r\n");
+                                   "satellite = 90015 DOWN\r\n"
+                                   "time zone = Europe/Berlin\r\n");
   // A file of 25 sets that cannot be read: 20 are named, the rest counted.
   std::string unreadable;
   for (int i = 0; i < 25; ++i)
@@ -259,7 +365,7 @@ TEST(PredictorSked, WarningsLeaveTheOtherSatellitesPredicted) {
 TEST(PredictorSked, AGeostationarySatelliteIsNamedInTheEmptyListing) {
   StationDirectory station;
   station.write("STATION.CFG", "site = 0 " + number(geostationaryLongitude()) +
-                                   " 10\r\nelements = G.TXT\r\nsatellite = 90014 GEO\r\n");
+                                   " 10\r\nelements = G.TXT\r\nsatellite = 90014 GEO\r\ntime zone = Europe/Berlin\r\n");
   station.write("G.TXT", geostationary + "\r\n");
   const ProcessResult sked = run(station, "sked");
   const std::vector<std::string> listing = linesOf(station.read("SCHEDULE.DMP"));
@@ -332,6 +438,104 @@ TEST(PredictorSked, WrongInputStopsWithItsPlaceAndWritesNothing) {
     EXPECT_EQ(station.read("SCHEDULE.DMP"), "the old listing\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(station.path()), {}), c.settings ? 3 : 2);
   }
+}
+
+// One time base for the station: the listing is made in STATION.CFG's time zone (without one, the machine's)
+// whatever TZ sked is started with, and its hour offset is ZAV.CFG's, which zav counts with.
+TEST(PredictorSked, TheListingsTimeBaseIsTheStationsWhateverTheEnvironment) {
+  struct Case {
+    const char* what;
+    std::string settings;  // after the site and the element file
+    std::string zavOffset; // ZAV.CFG's fourth line; empty: no ZAV.CFG
+    const char* header;    // in the listing's time line
+  };
+  const std::vector<Case> cases = {
+      {"the station's zone", "time zone = Europe/Berlin\r\n", "", "(TZ Europe/Berlin) less 0 h"},
+      {"the machine's zone", "", "", "local time less 0 h"},
+      {"ZAV.CFG's hour offset", "time zone = Europe/Berlin\r\n", "1", "(TZ Europe/Berlin) less 1 h"},
+      {"the same hour offset in both files", "hour offset = -2\r\n", "-2", " less -2 h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StationDirectory station;
+    station.write("STATION.CFG", "site = 51.45 5.48 20\r\nelements = E.TXT\r\ndays = 1\r\n" + c.settings);
+    station.write("E.TXT", issLike);
+    if (!c.zavOffset.empty())
+      station.write("ZAV.CFG", ". ; directory\r\n60\r\n300\r\n" + c.zavOffset + " ; hour offset\r\n2\r\n");
+    std::vector<std::string> listings;
+    for (const std::optional<std::string>& zone :
+         {std::optional<std::string>("America/Denver"), std::optional<std::string>("Asia/Tokyo"),
+          std::optional<std::string>()}) {
+      ProcessOptions options;
+      options.directory = station.path();
+      options.arguments = {"--start", localStart};
+      options.environment = {{"TZ", zone}};
+      const ProcessResult sked = test::runProcess(test::programPath("sked"), options);
+      ASSERT_EQ(sked.exitStatus, 0) << sked.errorOutput;
+      if (zone) {
+        EXPECT_NE(sked.errorOutput.find("sked: note: TZ=" + *zone + " of the environment is not the station's"),
+                  std::string::npos)
+            << sked.errorOutput;
+      }
+      listings.push_back(station.read("SCHEDULE.DMP"));
+    }
+    EXPECT_EQ(listings[0], listings[1]);
+    EXPECT_EQ(listings[0], listings[2]);
+    EXPECT_NE(listings[0].find(c.header), std::string::npos) << listings[0];
+    EXPECT_EQ(listings[0].find("Denver"), std::string::npos);
+  }
+}
+
+// A time base the station cannot count in is refused before anything is written, naming the files.
+TEST(PredictorSked, AConflictingTimeBaseIsRefused) {
+  struct Case {
+    const char* what;
+    std::string settings;
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"another hour offset than ZAV.CFG's",
+       "hour offset = 2\r\n",
+       {},
+       "sked: STATION.CFG: hour offset 2 differs from ZAV.CFG's 0 (its line 4), which zav counts with"},
+      {"another hour offset on the command line", "", {"--hour-offset", "3"}, "hour offset 3 differs from ZAV.CFG's 0"},
+      {"a zone the database does not hold",
+       "time zone = Mars/Olympus\r\n",
+       {},
+       "sked: STATION.CFG:3: time zone must name a zone of the time zone database, such as Europe/Berlin or UTC "
+       "(\"Mars/Olympus\")"},
+      {"a path for a zone", "time zone = ../../etc/passwd\r\n", {}, "time zone must name a zone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StationDirectory station;
+    station.write("STATION.CFG", "site = 51.45 5.48 20\r\nelements = E.TXT\r\n" + c.settings);
+    station.write("E.TXT", issLike);
+    station.write("ZAV.CFG", ". ; directory\r\n60\r\n300\r\n0 ; hour offset\r\n2\r\n");
+    const ProcessResult sked = run(station, "sked", c.arguments, false);
+    EXPECT_EQ(sked.exitStatus, 2);
+    EXPECT_NE(sked.errorOutput.find(c.message), std::string::npos) << sked.errorOutput;
+    EXPECT_FALSE(station.exists("SCHEDULE.DMP"));
+  }
+}
+
+// The batch files read a setting through sked: its value as given, nothing when the file gives none, and a
+// wrong file or key refused as every run refuses it.
+TEST(PredictorSked, PrintSettingTellsTheBatchFilesAValue) {
+  StationDirectory station;
+  const auto print = [&](const std::string& key) { return run(station, "sked", {"--print-setting", key}, false); };
+  EXPECT_EQ(print("time zone").output, ""); // no STATION.CFG: the default
+  station.write("STATION.CFG", "site = 51.45 5.48 20\r\ntime  zone = America/Denver # the shack's\r\n");
+  EXPECT_EQ(print("time zone").output, "America/Denver\n");
+  EXPECT_EQ(print("days").output, "");
+  const ProcessResult unknown = print("colour");
+  EXPECT_EQ(unknown.exitStatus, 2);
+  EXPECT_NE(unknown.errorOutput.find("unknown key \"colour\""), std::string::npos) << unknown.errorOutput;
+  station.write("STATION.CFG", "site = 95 5 0\r\ntime zone = UTC\r\n");
+  const ProcessResult wrong = print("time zone");
+  EXPECT_EQ(wrong.exitStatus, 2);
+  EXPECT_EQ(wrong.output, "");
 }
 
 TEST(PredictorSked, OptionsOverrideTheSettingsFile) {
@@ -415,6 +619,45 @@ TEST(PredictorSked, TheKitsUpdateGoesFromElementsToThePassFile) {
   std::filesystem::last_write_time(station.file("ELEMENTS.TXT"), listed + std::chrono::seconds(1));
   const ProcessResult fresh = update();
   EXPECT_NE(fresh.output.find("passes of 2 satellites"), std::string::npos) << fresh.output;
+
+  // drim's settings changed: the pass file is made again from the same listing, with the new minimum.
+  const std::string passes = station.read("AOS.DMP");
+  station.write("DRIM.CFG", "SAT1 ;\r\n60 ; minimum elevation\r\n");
+  std::filesystem::last_write_time(station.file("DRIM.CFG"),
+                                   std::filesystem::last_write_time(station.file("AOS.DMP")) + std::chrono::seconds(1));
+  update();
+  EXPECT_LT(linesOf(station.read("AOS.DMP")).size(), linesOf(passes).size());
+
+  // Fetched elements (a local file through curl): a file with sets of other satellites only, an empty one and
+  // a missing one leave the station's element file as it was; one with the station's satellites replaces it.
+  const std::string elements = station.read("ELEMENTS.TXT");
+  station.write("STATION.CFG",
+                station.read("STATION.CFG") + "elements url = file://" + station.file("FETCHED.TXT").string() + "\n");
+  struct Fetch {
+    const char* what;
+    std::optional<std::string> fetched;
+    const char* warning;
+  };
+  const std::vector<Fetch> kept = {
+      {"other satellites only", lowPolar + issLike, "holds 2 element sets but none of the satellites of STATION.CFG"},
+      {"no set", "nothing here\r\n", "holds no element set"},
+      {"a failed download", std::nullopt, "failed (curl exit status 37)"},
+  };
+  for (const Fetch& f : kept) {
+    SCOPED_TRACE(f.what);
+    std::filesystem::remove(station.file("FETCHED.TXT"));
+    if (f.fetched)
+      station.write("FETCHED.TXT", *f.fetched);
+    const ProcessResult fetch = update();
+    EXPECT_NE(fetch.errorOutput.find(f.warning), std::string::npos) << fetch.errorOutput;
+    EXPECT_NE(fetch.errorOutput.find("ELEMENTS.TXT stays as it was"), std::string::npos) << fetch.errorOutput;
+    EXPECT_EQ(station.read("ELEMENTS.TXT"), elements);
+  }
+  station.write("FETCHED.TXT", elements + lowPolar);
+  const ProcessResult fetched = update();
+  EXPECT_NE(fetched.output.find("sked: fetched 4 element sets into ELEMENTS.TXT"), std::string::npos)
+      << fetched.output << fetched.errorOutput;
+  EXPECT_EQ(station.read("ELEMENTS.TXT"), elements + lowPolar);
 }
 
 TEST(PredictorSked, HelpAndVersion) {

@@ -28,7 +28,7 @@ TEST(PredictorSettings, OptionsOverTheFile) {
   const station::StationSettings over =
       settingsOf(good + "elements = F.TXT\r\ndays = 2\r\n",
                  {"--days=3", "--elements", "G.TXT", "--elements=H.TXT", "--minimum-elevation", "+5", "--site", "1 2 3",
-                  "--hour-offset", "-2", "--horizon", "1", "--age-limit", "0"});
+                  "--hour-offset", "-2", "--horizon", "0:1 180:4", "--age-limit", "0"});
   EXPECT_DOUBLE_EQ(over.days, 3.0);
   ASSERT_EQ(over.elementFiles.size(), 2u); // the command line's element files replace the file's
   EXPECT_EQ(over.elementFiles[0].path, "G.TXT");
@@ -36,7 +36,7 @@ TEST(PredictorSettings, OptionsOverTheFile) {
   EXPECT_DOUBLE_EQ(over.minimumElevation, 5.0);
   EXPECT_DOUBLE_EQ(over.site->heightM, 3.0);
   EXPECT_DOUBLE_EQ(over.hourOffset, -2.0);
-  EXPECT_DOUBLE_EQ(over.horizon, 1.0);
+  EXPECT_EQ(orbit::horizonText(over.horizon), "0:1 180:4");
   EXPECT_DOUBLE_EQ(over.ageLimit, 0.0);
 
   const station::StationSettings noFile = settingsOf(std::nullopt, {"--site", "0 0 0", "--elements", "E.TXT"});
@@ -110,6 +110,26 @@ TEST(PredictorSettings, WrongValuesAndOptions) {
        good + "horizon = 90\r\n",
        {},
        "STATION.CFG:3: horizon must lie between -9 and 89 degrees (\"90\")"},
+      {"a horizon mask point without its elevation",
+       good + "horizon = 0:5 90 180:3\r\n",
+       {},
+       "STATION.CFG:3: a point of the horizon mask is AZ:EL (\"90\")"},
+      {"a horizon mask point too high",
+       good + "horizon = 0:5 90:95\r\n",
+       {},
+       "STATION.CFG:3: a horizon mask elevation must lie between -9 and 89 degrees (\"90:95\")"},
+      {"horizon mask azimuths out of order",
+       good + "horizon = 0:5 200:3 180:4\r\n",
+       {},
+       "STATION.CFG:3: the azimuths of the horizon mask must ascend (\"180:4\")"},
+      {"a mask of one point",
+       good + "horizon = 0:5\r\n",
+       {},
+       "STATION.CFG:3: horizon is one elevation or a mask of at least two points AZ:EL (\"0:5\")"},
+      {"a mask point by option",
+       good,
+       {"--horizon=0:5 360:1"},
+       "--horizon: a horizon mask azimuth must lie from 0 up to 360 degrees (\"360:1\")"},
       {"a negative age limit",
        good + "age limit = -1\r\n",
        {},

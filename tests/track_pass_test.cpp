@@ -160,16 +160,20 @@ double largestAzimuthStep(const std::vector<Told>& told) {
   return largest;
 }
 
-TEST(TrackerPass, PassAcrossNorthKeepsWithinZeroTo360) {
+TEST(TrackerPass, PassAcrossNorthNeverSwingsRound) {
   StationDirectory station;
   station.write("iss.tle", elements);
   Daemon rotator("rotctld", station.path(), speed, {"-C", "min_az=0,max_az=360"});
-  const double latitude = 46.5; // the satellite passes north of the site, 53 degrees high: 295, 20, 103
+  // The satellite passes north of the site, 53 degrees high: 295, 20, 103. On 0..360 without flip the part after
+  // north is the longer: the antenna waits at the stop 0 while the satellite comes round from 295, then follows.
+  const double latitude = 46.5;
   station.write("STATION.CFG", settings(latitude, &rotator, ""));
   TrackRun dry(station, "2026-12-21 04:53:40", speed, {"--dry-run", "ISS"});
   ASSERT_EQ(dry.wait(20s), 0) << dry.errors();
   EXPECT_NE(dry.output().find("limits 0..360 azimuth"), std::string::npos) << dry.output();
-  EXPECT_NE(dry.output().find("swings   1"), std::string::npos) << dry.output();
+  EXPECT_NE(dry.output().find(" at the end stop, azimuth 0.0 (the pass beyond the rotator's limits)"),
+            std::string::npos)
+      << dry.output();
   EXPECT_TRUE(positionsTold(rotator.log()).empty()) << "a dry run moved the rotator";
 
   TrackRun track(station, "2026-12-21 04:53:40", speed, {"--trace", "trace.csv", "ISS"});
@@ -177,14 +181,108 @@ TEST(TrackerPass, PassAcrossNorthKeepsWithinZeroTo360) {
   EXPECT_EQ(track.errors(), "");
   const std::vector<Told> told = positionsTold(rotator.log());
   ASSERT_GE(told.size(), 20u);
-  int swings = 0;
+  const std::vector<TraceRow> rows = readTrace(station.file("trace.csv"));
+  const std::vector<OracleLook> oracle = oracleFor(station, latitude, rows);
+  ASSERT_EQ(oracle.size(), rows.size());
+  // No command turns the antenna further than the threshold and the satellite's own motion of a cycle, but the
+  // first, to the waiting end stop.
+  double motion = 0.0;
+  for (std::size_t i = 1; i < oracle.size(); ++i)
+    motion = std::max({motion, azimuthDifference(oracle[i].azimuth, oracle[i - 1].azimuth),
+                       std::abs(oracle[i].elevation - oracle[i - 1].elevation)});
+  EXPECT_NEAR(told.front().azimuth, 0.0, 1e-9);
   for (std::size_t i = 0; i < told.size(); ++i) {
     EXPECT_GE(told[i].azimuth, 0.0);
     EXPECT_LE(told[i].azimuth, 360.0);
-    swings += i > 0 && std::abs(told[i].azimuth - told[i - 1].azimuth) > 180.0;
+    if (i > 0) {
+      EXPECT_LE(std::max(std::abs(told[i].azimuth - told[i - 1].azimuth),
+                         std::abs(told[i].elevation - told[i - 1].elevation)),
+                2.0 + motion + 0.01)
+          << "position " << i;
+    }
   }
-  EXPECT_EQ(swings, 1);
+  // While the satellite is west of north the antenna stands at 0, as near it as it can; then it follows.
+  int waiting = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (oracle[i].elevation < 0.0)
+      continue;
+    if (oracle[i].azimuth > 180.0) {
+      ++waiting;
+      EXPECT_NEAR(rows[i].rotatorAzimuth, 0.0, 1e-9) << "row " << i;
+      EXPECT_GE(rows[i].rotatorElevation, oracle[i].elevation - 0.1) << "row " << i;
+    } else {
+      const OracleLook pointed = pointedAt(rows[i].rotatorAzimuth, rows[i].rotatorElevation);
+      EXPECT_LT(azimuthDifference(pointed.azimuth, oracle[i].azimuth), 0.1) << "row " << i;
+      EXPECT_NEAR(pointed.elevation, oracle[i].elevation, 0.1) << "row " << i;
+    }
+  }
+  EXPECT_GT(waiting, 100);
   EXPECT_NE(station.read("TRACK.LOG").find("faults 0"), std::string::npos) << station.read("TRACK.LOG");
+}
+
+TEST(TrackerPass, AMaskPassFromTheAosPointThroughTheDip) {
+  StationDirectory station;
+  station.write("iss.tle", elements);
+  Daemon rotator("rotctld", station.path(), speed);
+  // The pass over 53 N (279, 199 at 44 degrees, 120) behind a skyline of 2 to 6 degrees and a block 50 degrees high
+  // from 185 to 215: it dips behind the block for half a minute near its top, less than the pre-position time.
+  const double latitude = 53.0;
+  const std::vector<std::pair<double, double>> mask = {{0, 2}, {180, 3}, {185, 50}, {215, 50}, {220, 3}, {300, 6}};
+  station.write("STATION.CFG", settings(latitude, &rotator, "", "horizon = 0:2 180:3 185:50 215:50 220:3 300:6\n"));
+  auto skyline = [&](double azimuth) {
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+      const auto [a0, e0] = mask[i];
+      const auto [a1, e1] = i + 1 < mask.size() ? mask[i + 1] : std::pair{mask[0].first + 360.0, mask[0].second};
+      const double a = azimuth < mask[0].first ? azimuth + 360.0 : azimuth;
+      if (a >= a0 && a <= a1)
+        return e0 + (e1 - e0) * (a - a0) / (a1 - a0);
+    }
+    return mask.back().second;
+  };
+  TrackRun dry(station, "2026-12-21 04:54:20", speed, {"--dry-run", "ISS"});
+  ASSERT_EQ(dry.wait(20s), 0) << dry.errors();
+  EXPECT_NE(dry.output().find("behind the mask: followed through"), std::string::npos) << dry.output();
+
+  TrackRun track(station, "2026-12-21 04:54:20", speed, {"--trace", "trace.csv", "ISS"});
+  ASSERT_EQ(track.wait(90s), 0) << track.errors();
+  EXPECT_EQ(track.errors(), "");
+  const std::vector<TraceRow> rows = readTrace(station.file("trace.csv"));
+  const std::vector<OracleLook> oracle = oracleFor(station, latitude, rows);
+  ASSERT_EQ(oracle.size(), rows.size());
+  const std::vector<Told> told = positionsTold(rotator.log());
+  ASSERT_GE(told.size(), 20u);
+  // The stretches above the mask as skyfield sees them, to the cycle.
+  std::vector<std::size_t> up;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (oracle[i].elevation > skyline(oracle[i].azimuth))
+      up.push_back(i);
+  ASSERT_GT(up.size(), 300u);
+  std::size_t dipFrom = 0, dipTo = 0; // the first and last cycles behind the block
+  for (std::size_t k = 1; k < up.size(); ++k)
+    if (up[k] > up[k - 1] + 1)
+      dipFrom = up[k - 1] + 1, dipTo = up[k] - 1;
+  ASSERT_GT(dipTo, dipFrom) << "no dip behind the block";
+  EXPECT_LT(rows[dipTo].t - rows[dipFrom].t, 60.0);
+  // Before AOS, one position: the AOS point, its azimuth and the skyline's elevation there.
+  const std::size_t aos = up.front();
+  EXPECT_LT(azimuthDifference(told.front().azimuth, oracle[aos].azimuth), 0.5);
+  EXPECT_NEAR(told.front().elevation, skyline(oracle[aos].azimuth), 0.1);
+  EXPECT_GE(rows[aos].t - rows.front().t, 55.0);
+  for (std::size_t i = 1; i < aos; ++i)
+    EXPECT_FALSE(rows[i].positionSent) << "a position before AOS, row " << i;
+  // From AOS to LOS, through the dip, the antenna follows the satellite; the trace ends at the second LOS.
+  int sentInDip = 0;
+  for (std::size_t i = aos; i < rows.size(); ++i) {
+    const OracleLook pointed = pointedAt(rows[i].rotatorAzimuth, rows[i].rotatorElevation);
+    EXPECT_LT(azimuthDifference(pointed.azimuth, oracle[i].azimuth), 0.1) << "row " << i;
+    EXPECT_NEAR(pointed.elevation, oracle[i].elevation, 0.1) << "row " << i;
+    sentInDip += i >= dipFrom && i <= dipTo && rows[i].positionSent;
+  }
+  EXPECT_GT(sentInDip, 0);
+  EXPECT_NEAR(rows.back().t, rows[up.back()].t, 2.0);
+  // One pass in the log, from the first AOS to the last LOS.
+  const std::string log = station.read("TRACK.LOG");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST(TrackerPass, FlippedOverheadPass) {

@@ -33,7 +33,7 @@ constexpr RotatorLimits withOverlap{-180, 450, 0, 90};
 constexpr RotatorLimits southStop{-180, 180, 0, 90};
 constexpr RotatorLimits southStopTilting{-180, 180, 0, 180};
 
-TEST(AzimuthPath, ChosenFromTheLimits) {
+TEST(AzimuthPath, ChosenFromTheLimitsWithoutASwing) {
   struct Case {
     const char* what;
     std::vector<TrackPoint> track;
@@ -42,60 +42,106 @@ TEST(AzimuthPath, ChosenFromTheLimits) {
     double current;
     bool flipped;
     double start, end;
-    int swings;
+    double waitSeconds; // at the end stop
+    double waitAzimuth;
   };
   const std::vector<TrackPoint> throughSouth = pass(290, -180, 60); // 290, 200, 110
   const std::vector<TrackPoint> throughNorth = pass(295, 145, 50);  // 295, 7.5, 80
+  // Across north 65 degrees before 0 and 80 after: the rotator waits at 0 for the first 269 s, then follows.
+  const double beforeNorth = 600.0 * 65.0 / 145.0;
   const Case cases[] = {
-      {"through south, 0..360", throughSouth, zeroTo360, true, 0, false, 290, 110, 0},
-      {"through north, 0..360: one swing", throughNorth, zeroTo360, false, 0, false, 295, 80, 1},
-      {"through north, overlap, from 0: the turn below 0", throughNorth, withOverlap, false, 0, false, -65, 80, 0},
+      {"through south, 0..360", throughSouth, zeroTo360, true, 0, false, 290, 110, 0, 0},
+      {"through north, 0..360: waits at 0 for the shorter part", throughNorth, zeroTo360, false, 0, false, 0, 80,
+       beforeNorth, 0},
+      {"through north, overlap, from 0: the turn below 0", throughNorth, withOverlap, false, 0, false, -65, 80, 0, 0},
       {"through north, overlap, from 300: the turn above 360", throughNorth, withOverlap, false, 300, false, 295, 440,
+       0, 0},
+      {"through north, 0..360 tilting: flipped", throughNorth, zeroTo360Tilting, true, 0, true, 115, 260, 0, 0},
+      {"through north, tilting, flip not allowed", throughNorth, zeroTo360Tilting, false, 0, false, 0, 80, beforeNorth,
        0},
-      {"through north, 0..360 tilting: flipped", throughNorth, zeroTo360Tilting, true, 0, true, 115, 260, 0},
-      {"through north, tilting, flip not allowed", throughNorth, zeroTo360Tilting, false, 0, false, 295, 80, 1},
-      {"through north, flip allowed, no tilt", throughNorth, zeroTo360, true, 0, false, 295, 80, 1},
-      {"through south, -180..180: one swing", throughSouth, southStop, false, 0, false, -70, 110, 1},
-      {"through south, -180..180 tilting: flipped", throughSouth, southStopTilting, true, 0, true, 110, -70, 0},
+      {"through north, flip allowed, no tilt", throughNorth, zeroTo360, true, 0, false, 0, 80, beforeNorth, 0},
+      // 110 degrees before the south stop and 70 after: it follows to -180 and waits there for the last 233 s.
+      {"through south, -180..180: waits at the end", throughSouth, southStop, false, 0, false, -70, -180,
+       600.0 * 70.0 / 180.0, -180},
+      {"through south, -180..180 tilting: flipped", throughSouth, southStopTilting, true, 0, true, 110, -70, 0, 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     const AzimuthPath path = tracker::planAzimuthPath(c.track, c.limits, c.flip, c.current);
-    EXPECT_EQ(path.flipped, c.flipped) << c.what;
-    EXPECT_NEAR(path.startAzimuth, c.start, 1e-6) << c.what;
-    EXPECT_EQ(path.swings, c.swings) << c.what;
-    if (c.swings == 0) {
-      EXPECT_NEAR(path.endAzimuth, c.end, 1e-6) << c.what;
+    EXPECT_EQ(path.flipped, c.flipped);
+    EXPECT_NEAR(path.startAzimuth, c.start, 1e-6);
+    EXPECT_NEAR(path.endAzimuth, c.end, 1e-6);
+    EXPECT_NEAR(path.secondsWaiting, c.waitSeconds, 1.0);
+    ASSERT_EQ(path.waits.size(), c.waitSeconds > 0 ? 1u : 0u);
+    if (!path.waits.empty()) {
+      EXPECT_EQ(path.waits[0].azimuth, c.waitAzimuth);
+      EXPECT_NEAR(path.waits[0].to - path.waits[0].from, c.waitSeconds, 1.0);
     }
-    EXPECT_GE(path.lowestAzimuth, c.limits.minAzimuth) << c.what;
-    EXPECT_LE(path.highestAzimuth, c.limits.maxAzimuth) << c.what;
-    // Followed cycle by cycle as the tracker does, the path stays within the limits and swings as planned.
-    double previous = path.startAzimuth;
-    int swings = 0;
+    EXPECT_GE(path.lowestAzimuth, c.limits.minAzimuth);
+    EXPECT_LE(path.highestAzimuth, c.limits.maxAzimuth);
+    // Followed cycle by cycle as the tracker does: within the limits, never more than the pass's own motion of a
+    // cycle (a quarter of a degree here) from one position to the next, and at the stop while it waits.
+    double unwrapped = path.startUnwrapped;
+    Pointing previous{path.startAzimuth, 0.0};
     for (const TrackPoint& p : c.track) {
-      const Pointing next = tracker::pointOnPath(p.azimuthDeg, p.elevationDeg, path.flipped, previous, c.limits);
-      EXPECT_GE(next.azimuth, c.limits.minAzimuth) << c.what;
-      EXPECT_LE(next.azimuth, c.limits.maxAzimuth) << c.what;
-      swings += std::abs(next.azimuth - previous) > 180.0;
-      previous = next.azimuth;
+      const tracker::PathStep step =
+          tracker::stepOnPath(p.azimuthDeg, p.elevationDeg, path.flipped, unwrapped, c.limits);
+      EXPECT_GE(step.pointing.azimuth, c.limits.minAzimuth);
+      EXPECT_LE(step.pointing.azimuth, c.limits.maxAzimuth);
+      EXPECT_LE(std::abs(step.pointing.azimuth - previous.azimuth), 0.31) << p.t.unixSeconds;
+      for (const tracker::EndStopWait& w : path.waits)
+        if (p.t >= w.from && p.t <= w.to) {
+          EXPECT_EQ(step.pointing.azimuth, w.azimuth);
+        }
+      unwrapped = step.unwrapped;
+      previous = step.pointing;
     }
-    EXPECT_EQ(swings, c.swings) << c.what;
-    EXPECT_NEAR(previous, path.endAzimuth, 1e-6) << c.what;
+    EXPECT_NEAR(previous.azimuth, path.endAzimuth, 1e-6);
   }
 }
 
-TEST(AzimuthPath, PointOnPathHoldsTheLimits) {
+TEST(AzimuthPath, PointingHoldsTheLimitsAndStaysNearTheSatellite) {
+  constexpr double degree = 3.141592653589793 / 180.0;
   // Below the horizon: the lowest elevation; flipped: over the top.
-  EXPECT_DOUBLE_EQ(tracker::pointOnPath(100, -3, false, 100, zeroTo360).elevation, 0.0);
-  EXPECT_DOUBLE_EQ(tracker::pointOnPath(100, 30, true, 280, zeroTo360Tilting).elevation, 150.0);
-  EXPECT_DOUBLE_EQ(tracker::pointOnPath(100, 30, true, 280, zeroTo360Tilting).azimuth, 280.0);
+  EXPECT_DOUBLE_EQ(tracker::pointingFor(100, -3, false, zeroTo360).elevation, 0.0);
+  EXPECT_DOUBLE_EQ(tracker::pointingFor(280, 30, true, zeroTo360Tilting).elevation, 150.0);
+  EXPECT_DOUBLE_EQ(tracker::pointingFor(280, 30, true, zeroTo360Tilting).azimuth, 280.0);
   // A flipped position on a rotator that cannot tilt stops at its top.
-  EXPECT_DOUBLE_EQ(tracker::pointOnPath(100, 30, true, 280, zeroTo360).elevation, 90.0);
-  // A rotator of half a turn: the nearer end stop.
-  EXPECT_DOUBLE_EQ(tracker::pointOnPath(270, 10, false, 170, RotatorLimits{0, 180, 0, 90}).azimuth, 180.0);
-  // Overlap: the turn nearest the previous position.
-  EXPECT_DOUBLE_EQ(tracker::pointOnPath(10, 10, false, 350, withOverlap).azimuth, 370.0);
-  EXPECT_DOUBLE_EQ(tracker::pointOnPath(350, 10, false, 10, withOverlap).azimuth, -10.0);
-  EXPECT_DOUBLE_EQ(tracker::pointOnPath(10, 10, false, 350, zeroTo360).azimuth, 10.0);
+  EXPECT_DOUBLE_EQ(tracker::pointingFor(280, 30, true, zeroTo360).elevation, 90.0);
+  // Beyond the end stop the azimuth stays there and the elevation is the nearest to the satellite on that azimuth:
+  // higher as the satellite moves away, the zenith once it is more than 90 degrees of azimuth beyond.
+  const Pointing near = tracker::pointingFor(200, 10, false, RotatorLimits{0, 180, 0, 90});
+  EXPECT_DOUBLE_EQ(near.azimuth, 180.0);
+  EXPECT_NEAR(near.elevation, std::atan(std::tan(10 * degree) / std::cos(20 * degree)) / degree, 1e-9);
+  EXPECT_NEAR(tracker::pointingFor(400, 30, false, zeroTo360).elevation,
+              std::atan(std::tan(30 * degree) / std::cos(40 * degree)) / degree, 1e-9);
+  EXPECT_DOUBLE_EQ(tracker::pointingFor(480, 30, false, zeroTo360).elevation, 90.0);
+  EXPECT_NEAR(tracker::pointingFor(480, 30, false, zeroTo360Tilting).elevation,
+              180.0 - std::atan(std::tan(30 * degree) / std::cos(60 * degree)) / degree, 1e-9);
+  // The azimuth continues the previous one: over north on a rotator with overlap, and held at the stop without.
+  EXPECT_DOUBLE_EQ(tracker::stepOnPath(10, 10, false, 350, withOverlap).pointing.azimuth, 370.0);
+  EXPECT_DOUBLE_EQ(tracker::stepOnPath(350, 10, false, 10, withOverlap).pointing.azimuth, -10.0);
+  const tracker::PathStep held = tracker::stepOnPath(10, 10, false, 350, zeroTo360);
+  EXPECT_DOUBLE_EQ(held.unwrapped, 370.0);
+  EXPECT_DOUBLE_EQ(held.pointing.azimuth, 360.0);
+}
+
+TEST(PrePosition, TheTurnStartsEarlyEnoughForTheRotatorsSpeed) {
+  const struct {
+    const char* what;
+    Pointing from, to;
+    double speed, prePosition, lead;
+  } cases[] = {
+      {"a short turn: the pre-position time", {0, 0}, {90, 0}, 6, 60, 60},
+      {"most of a turn at 6 deg/s: its time and a cycle", {0, 0}, {357, 0}, 6, 60, 59.5 + 1},
+      {"a slow rotator", {100, 0}, {10, 5}, 1, 60, 90 + 1},
+      {"the elevation the longer axis", {0, 0}, {10, 90}, 1, 60, 90 + 1},
+      {"no pre-position time", {0, 0}, {30, 0}, 6, 0, 5 + 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(tracker::prePositionLead(c.prePosition, tracker::turnSeconds(c.from, c.to, c.speed), 1.0), c.lead, 1e-9)
+        << c.what;
+  }
 }
 
 TEST(Thresholds, PositionsAndFrequencies) {

@@ -49,7 +49,7 @@ inline constexpr uint8_t attributeOf(int foreground) {
   return static_cast<uint8_t>(backgroundColour * 16 + foreground % 16 + (foreground >= 16 ? 128 : 0));
 }
 
-// 2030-01-05 10:00:00: year digit 0, where single precision holds every pass-clock second exactly.
+// 2030-01-05 10:00:00: pass-clock second 468000.
 class SchedulerTest : public ::testing::Test {
 protected:
   SchedulerTest() {

@@ -131,14 +131,20 @@ bool processGone(int pid) {
   return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
+// An interactive shell with job control, its prompt "$ ", that has started zav; returns the countdown's screen.
+TmuxScreen startInJobShell(TmuxSession& session) {
+  session.sendText("PS1='$ '\r");
+  session.sendText(zavCommand() + "\r");
+  const TmuxScreen shown = session.waitFor(showsCountdown);
+  EXPECT_TRUE(showsCountdown(shown)) << shown.text();
+  return shown;
+}
+
 TEST(SchedulerTerminalTest, StoppedAndContinuedItTakesRawModeAgainAndRepaintsEverything) {
   StationDirectory station;
   const TmuxOptions options = countdownStation(station);
   TmuxSession session("bash --norc --noprofile -i", options);
-  session.sendText("PS1='$ '\r");
-  session.sendText(zavCommand() + "\r");
-  const TmuxScreen before = session.waitFor(showsCountdown);
-  ASSERT_TRUE(showsCountdown(before)) << before.text();
+  const TmuxScreen before = startInJobShell(session);
   const int pid = zavProcess(station);
   ASSERT_GT(pid, 0);
 
@@ -178,10 +184,7 @@ TEST(SchedulerTerminalTest, CtrlZStopsItAndFgBringsItBack) {
   StationDirectory station;
   const TmuxOptions options = countdownStation(station);
   TmuxSession session("bash --norc --noprofile -i", options);
-  session.sendText("PS1='$ '\r");
-  session.sendText(zavCommand() + "\r");
-  const TmuxScreen before = session.waitFor(showsCountdown);
-  ASSERT_TRUE(showsCountdown(before)) << before.text();
+  const TmuxScreen before = startInJobShell(session);
 
   session.sendKeys({"C-z"});
   TmuxScreen screen = session.waitForText("Stopped");

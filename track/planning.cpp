@@ -27,12 +27,56 @@ bool tiltsOverTheTop(const RotatorLimits& limits) {
   return limits.maxElevation >= 180.0 - slack;
 }
 
-// The path of the pass as given (flipped or not): the turn that fits, or the one swinging the fewest times.
-AzimuthPath candidatePath(std::span<const TrackPoint> track, const RotatorLimits& limits, bool flipped,
-                          double currentAzimuth) {
-  AzimuthPath result;
-  result.flipped = flipped;
-  // The directions unwrapped into one continuous azimuth.
+constexpr double degrees = 3.141592653589793 / 180.0;
+
+double holdAzimuth(double azimuth, const RotatorLimits& limits) {
+  return std::clamp(azimuth, limits.minAzimuth, std::max(limits.minAzimuth, limits.maxAzimuth));
+}
+
+bool beyondLimits(double azimuth, const RotatorLimits& limits) {
+  return azimuth < limits.minAzimuth - slack || azimuth > limits.maxAzimuth + slack;
+}
+
+// The pass (flipped or not) on one turn, and how far its start lies from where the rotator stands.
+struct Candidate {
+  AzimuthPath path;
+  double distance = 0.0;
+};
+
+Candidate candidatePath(std::span<const TrackPoint> track, const std::vector<double>& unwrapped, double turn,
+                        const RotatorLimits& limits, bool flipped, double currentAzimuth) {
+  Candidate c;
+  AzimuthPath& path = c.path;
+  path.flipped = flipped;
+  path.startUnwrapped = unwrapped.front() + turn;
+  path.startAzimuth = holdAzimuth(path.startUnwrapped, limits);
+  path.endAzimuth = holdAzimuth(unwrapped.back() + turn, limits);
+  path.lowestAzimuth = path.highestAzimuth = path.startAzimuth;
+  bool waiting = false;
+  for (std::size_t i = 0; i < track.size(); ++i) {
+    const double azimuth = unwrapped[i] + turn;
+    const double held = holdAzimuth(azimuth, limits);
+    path.lowestAzimuth = std::min(path.lowestAzimuth, held);
+    path.highestAzimuth = std::max(path.highestAzimuth, held);
+    const bool beyond = beyondLimits(azimuth, limits);
+    if (beyond) {
+      // Each point stands for the time to the next one.
+      if (i + 1 < track.size())
+        path.secondsWaiting += track[i + 1].t - track[i].t;
+      if (waiting && path.waits.back().azimuth == held)
+        path.waits.back().to = track[i].t;
+      else
+        path.waits.push_back(EndStopWait{track[i].t, track[i].t, held});
+    }
+    waiting = beyond;
+  }
+  c.distance = std::abs(path.startAzimuth - currentAzimuth);
+  return c;
+}
+
+// Every turn of the pass that comes within a turn of the limits.
+void addCandidates(std::span<const TrackPoint> track, const RotatorLimits& limits, bool flipped, double currentAzimuth,
+                   std::vector<Candidate>& into) {
   std::vector<double> unwrapped;
   unwrapped.reserve(track.size());
   for (const TrackPoint& p : track) {
@@ -40,64 +84,59 @@ AzimuthPath candidatePath(std::span<const TrackPoint> track, const RotatorLimits
     unwrapped.push_back(unwrapped.empty() ? a : unwrapped.back() + wrap180(a - unwrapped.back()));
   }
   const auto [lo, hi] = std::minmax_element(unwrapped.begin(), unwrapped.end());
-  const double low = *lo, high = *hi;
-  const int firstTurn = static_cast<int>(std::ceil((limits.minAzimuth - slack - low) / 360.0));
-  const int lastTurn = static_cast<int>(std::floor((limits.maxAzimuth + slack - high) / 360.0));
-  if (firstTurn <= lastTurn) {
-    int best = firstTurn;
-    for (int k = firstTurn + 1; k <= lastTurn; ++k) {
-      if (std::abs(unwrapped.front() + 360.0 * k - currentAzimuth) <
-          std::abs(unwrapped.front() + 360.0 * best - currentAzimuth))
-        best = k;
-    }
-    result.startAzimuth = unwrapped.front() + 360.0 * best;
-    result.endAzimuth = unwrapped.back() + 360.0 * best;
-    result.lowestAzimuth = low + 360.0 * best;
-    result.highestAzimuth = high + 360.0 * best;
-    return result;
-  }
-  // It does not fit: follow it turn by turn as the tracker will, counting the swings.
-  double previous = pointOnPath(track.front().azimuthDeg, 0.0, flipped, currentAzimuth, limits).azimuth;
-  result.startAzimuth = result.lowestAzimuth = result.highestAzimuth = previous;
-  for (const TrackPoint& p : track) {
-    const double next = pointOnPath(p.azimuthDeg, p.elevationDeg, flipped, previous, limits).azimuth;
-    if (std::abs(next - previous) > 180.0 && result.swings++ == 0)
-      result.firstSwing = p.t;
-    result.lowestAzimuth = std::min(result.lowestAzimuth, next);
-    result.highestAzimuth = std::max(result.highestAzimuth, next);
-    previous = next;
-  }
-  result.endAzimuth = previous;
-  return result;
+  const int firstTurn = static_cast<int>(std::floor((limits.minAzimuth - *hi) / 360.0));
+  const int lastTurn = static_cast<int>(std::ceil((limits.maxAzimuth - *lo) / 360.0));
+  for (int k = firstTurn; k <= lastTurn; ++k)
+    into.push_back(candidatePath(track, unwrapped, 360.0 * k, limits, flipped, currentAzimuth));
 }
 
 } // namespace
 
-Pointing pointOnPath(double azimuthDeg, double elevationDeg, bool flipped, double previousAzimuth,
-                     const RotatorLimits& limits) {
+PathStep stepOnPath(double azimuthDeg, double elevationDeg, bool flipped, double previousUnwrapped,
+                    const RotatorLimits& limits) {
   const double a = wrap360(azimuthDeg + (flipped ? 180.0 : 0.0));
-  const double e = flipped ? 180.0 - std::max(elevationDeg, 0.0) : std::max(elevationDeg, 0.0);
-  // The turn of `a` nearest the previous azimuth, then the nearest turn within the limits.
-  double azimuth = previousAzimuth + wrap180(a - previousAzimuth);
-  while (azimuth > limits.maxAzimuth + slack && azimuth - 360.0 >= limits.minAzimuth - slack)
-    azimuth -= 360.0;
-  while (azimuth < limits.minAzimuth - slack && azimuth + 360.0 <= limits.maxAzimuth + slack)
-    azimuth += 360.0;
-  // A rotator of less than a full turn cannot reach every azimuth: the nearer end stop.
-  azimuth = std::clamp(azimuth, limits.minAzimuth, std::max(limits.minAzimuth, limits.maxAzimuth));
-  const double elevation = std::clamp(e, limits.minElevation, std::max(limits.minElevation, limits.maxElevation));
-  return Pointing{azimuth, elevation};
+  const double unwrapped = previousUnwrapped + wrap180(a - previousUnwrapped);
+  return PathStep{unwrapped, pointingFor(unwrapped, elevationDeg, flipped, limits)};
+}
+
+Pointing pointingFor(double unwrapped, double elevationDeg, bool flipped, const RotatorLimits& limits) {
+  const double azimuth = holdAzimuth(unwrapped, limits);
+  const double e = std::max(elevationDeg, 0.0);
+  double elevation = flipped ? 180.0 - e : e;
+  if (const double off = unwrapped - azimuth; off != 0.0) {
+    // The point of the rotator's half circle through the zenith at `azimuth` nearest the satellite, which stands
+    // `off` degrees of azimuth beyond it (on the far side for a flipped path).
+    const double across = std::cos(off * degrees) * (flipped ? -1.0 : 1.0);
+    elevation = std::atan2(std::sin(e * degrees), std::cos(e * degrees) * across) / degrees;
+  }
+  return Pointing{azimuth,
+                  std::clamp(elevation, limits.minElevation, std::max(limits.minElevation, limits.maxElevation))};
 }
 
 AzimuthPath planAzimuthPath(std::span<const TrackPoint> track, const RotatorLimits& limits, bool flipAllowed,
                             double currentAzimuth) {
   if (track.empty())
     return AzimuthPath{};
-  const AzimuthPath plain = candidatePath(track, limits, false, currentAzimuth);
-  if (plain.swings == 0 || !flipAllowed || !tiltsOverTheTop(limits))
-    return plain;
-  const AzimuthPath flipped = candidatePath(track, limits, true, currentAzimuth);
-  return flipped.swings < plain.swings ? flipped : plain;
+  std::vector<Candidate> candidates;
+  addCandidates(track, limits, false, currentAzimuth, candidates);
+  if (flipAllowed && tiltsOverTheTop(limits))
+    addCandidates(track, limits, true, currentAzimuth, candidates);
+  const auto best = std::min_element(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.path.secondsWaiting != b.path.secondsWaiting)
+      return a.path.secondsWaiting < b.path.secondsWaiting;
+    if (a.path.flipped != b.path.flipped)
+      return !a.path.flipped;
+    return a.distance < b.distance;
+  });
+  return best->path;
+}
+
+double turnSeconds(Pointing from, Pointing to, double speedDegS) {
+  return std::max(std::abs(to.azimuth - from.azimuth), std::abs(to.elevation - from.elevation)) / speedDegS;
+}
+
+double prePositionLead(double prePositionSeconds, double turnSeconds, double cycleSeconds) {
+  return std::max(prePositionSeconds, turnSeconds + cycleSeconds);
 }
 
 bool positionNeedsSending(const std::optional<Pointing>& lastSent, Pointing next, double thresholdDeg) {

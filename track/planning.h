@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tracker {
 
@@ -32,27 +33,53 @@ struct TrackPoint {
   double elevationDeg = 0.0;
 };
 
-// The azimuth path chosen for a pass before AOS.
-struct AzimuthPath {
-  bool flipped = false;      // elevation 180 - el, azimuth + 180 through the whole pass
-  double startAzimuth = 0.0; // the rotator's azimuth at the first point (AOS)
-  double endAzimuth = 0.0;   // and at the last (LOS)
-  double lowestAzimuth = 0.0, highestAzimuth = 0.0;
-  int swings = 0;            // times the antenna must turn round because the pass does not fit the limits
-  orbit::Instant firstSwing; // with swings: the instant of the first
+// A stretch of the pass beyond the rotator's limits: the antenna waits at the end stop, pointing as near the
+// satellite as that azimuth allows.
+struct EndStopWait {
+  orbit::Instant from, to; // the first and the last point of the pass beyond the stop
+  double azimuth = 0.0;    // the end stop
 };
 
-// The rotator position for the satellite's direction: flipped when the path is, the azimuth taken as the turn
-// within the limits nearest the previous one (so the antenna follows the path without a jump), the elevation
-// held within the limits (a satellite below the horizon gives the lowest elevation).
-Pointing pointOnPath(double azimuthDeg, double elevationDeg, bool flipped, double previousAzimuth,
-                     const RotatorLimits& limits);
+// The azimuth path chosen for a pass before AOS. The rotator's azimuth is the satellite's azimuth (plus 180 when
+// flipped) continued without a jump from one cycle to the next, taken on one turn for the whole pass and held
+// within the limits: it never swings round, and where the pass leaves the limits it waits at the end stop.
+struct AzimuthPath {
+  bool flipped = false;        // elevation 180 - el, azimuth + 180 through the whole pass
+  double startUnwrapped = 0.0; // the satellite's continued azimuth at the first point (AOS), on the chosen turn
+  double startAzimuth = 0.0;   // the rotator's azimuth at the first point (AOS)
+  double endAzimuth = 0.0;     // and at the last (LOS)
+  double lowestAzimuth = 0.0, highestAzimuth = 0.0;
+  std::vector<EndStopWait> waits; // empty when the pass fits the limits
+  double secondsWaiting = 0.0;    // the time of the waits
+};
 
-// Chooses the path of a pass (its points in time order): the plain path when it fits the limits without a
-// swing, otherwise the flipped one when flipping is allowed, the rotator tilts far enough and that path fits, and
-// otherwise the one with the fewest swings. Of the turns that fit, the one starting nearest `currentAzimuth`.
+// One cycle along the path: the satellite's azimuth continued from the previous cycle's (the turn of it nearest
+// the previous continued azimuth), and the rotator position for it.
+struct PathStep {
+  double unwrapped = 0.0;
+  Pointing pointing;
+};
+PathStep stepOnPath(double azimuthDeg, double elevationDeg, bool flipped, double previousUnwrapped,
+                    const RotatorLimits& limits);
+
+// The rotator position for a continued azimuth and the satellite's elevation: the azimuth held within the limits,
+// and the elevation the nearest to the satellite that azimuth allows (its own while the azimuth is within the
+// limits; towards the zenith as the satellite moves away beyond the end stop). A satellite below the horizon is
+// taken at the horizon; the elevation is held within the limits.
+Pointing pointingFor(double unwrapped, double elevationDeg, bool flipped, const RotatorLimits& limits);
+
+// Chooses the path of a pass (its points in time order) before AOS, from the whole pass: of the turns of the plain
+// path (and of the flipped one, when flipping is allowed and the rotator tilts over the top), the one that spends
+// the least time waiting at an end stop; on a tie the plain path, then the turn starting nearest `currentAzimuth`.
 AzimuthPath planAzimuthPath(std::span<const TrackPoint> track, const RotatorLimits& limits, bool flipAllowed,
                             double currentAzimuth);
+
+// The seconds a rotator turning `speedDegS` on both axes at once takes from one position to another.
+double turnSeconds(Pointing from, Pointing to, double speedDegS);
+
+// How long before AOS the turn to the AOS point begins: the pre-position time, or the turn's own time and a cycle
+// to spare when that is longer, so that the antenna is there at AOS.
+double prePositionLead(double prePositionSeconds, double turnSeconds, double cycleSeconds);
 
 // True when a new position differs from the last one sent by more than the threshold on either axis.
 bool positionNeedsSending(const std::optional<Pointing>& lastSent, Pointing next, double thresholdDeg);

@@ -27,12 +27,20 @@ std::string passDescription(const std::string& satellite, int32_t catalogNumber,
                   limits.maxAzimuth, limits.minElevation, limits.maxElevation) +
           std::string(limitsFrom) + ")\n";
   text += path.flipped ? "path     flipped: elevation 180 - el, azimuth + 180\n" : "path     not flipped\n";
-  if (path.swings > 0)
-    text += printed("swings   %d, the first at ", path.swings) + utcText(path.firstSwing) +
-            " (the pass does not fit the rotator's limits)\n";
-  else
-    text += "swings   none\n";
+  for (const EndStopWait& w : path.waits)
+    text += "waits    " + utcText(w.from) + " to " + utcText(w.to) +
+            printed(" at the end stop, azimuth %.1f", w.azimuth) + " (the pass beyond the rotator's limits)\n";
+  if (path.waits.empty())
+    text += "waits    none: the pass fits the rotator's limits\n";
   return text;
+}
+
+std::string prePositionDescription(orbit::Instant from, Pointing aosPoint, double turnSeconds, double speedDegS) {
+  std::string text = "turns    from " + utcText(from) +
+                     printed(" to the AOS point, azimuth %.1f elevation %.1f", aosPoint.azimuth, aosPoint.elevation);
+  if (turnSeconds >= 0.0)
+    text += printed(" (%.0f s at %g deg/s)", turnSeconds, speedDegS);
+  return text + "\n";
 }
 
 } // namespace tracker

@@ -21,4 +21,8 @@ std::string localAndUtcText(orbit::Instant t);
 std::string passDescription(const std::string& satellite, int32_t catalogNumber, const orbit::Pass& pass,
                             const AzimuthPath& path, const RotatorLimits& limits, std::string_view limitsFrom);
 
+// The pre-position for --dry-run: when the turn to the AOS point begins, and how long the turn takes from where
+// the rotator stands (turnSeconds below 0: not known).
+std::string prePositionDescription(orbit::Instant from, Pointing aosPoint, double turnSeconds, double speedDegS);
+
 } // namespace tracker

@@ -48,7 +48,7 @@ FollowedSatellite followedSatellite(const station::StationSettings& settings, st
                             " (satellite = CATNO NAME)");
   FollowedSatellite followed;
   followed.catalogNumber = entry->catalogNumber;
-  followed.minimumElevationDeg = entry->minimumElevation.value_or(settings.minimumElevation);
+  followed.minimumElevation = entry->minimumElevation.value_or(settings.minimumElevation);
   if (const auto link = settings.downlinks.find(name); link != settings.downlinks.end())
     followed.downlink = link->second;
   if (const auto link = settings.uplinks.find(name); link != settings.uplinks.end())
@@ -75,17 +75,28 @@ bool SystemStopControl::stopRequested() {
 }
 
 void SystemStopControl::endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) {
-  // A watchdog beside the tracker, on the same clock: it is never joined, and the process ends with it.
-  std::thread([this, t, logPath, logLine] {
-    while (clock_.now() < t.unixSeconds)
-      clock_.sleepFor(1000);
+  // A watchdog beside the tracker, on the same clock, until the run is over.
+  if (watchdog_.joinable())
+    return;
+  watchdog_ = std::thread([this, t, logPath, logLine] {
+    while (clock_.now() < t.unixSeconds) {
+      if (calledOff_)
+        return;
+      clock_.sleepFor(200);
+    }
     const int log = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (log >= 0) {
       [[maybe_unused]] const ssize_t written = ::write(log, logLine.data(), logLine.size());
       ::close(log);
     }
     std::_Exit(0);
-  }).detach();
+  });
+}
+
+SystemStopControl::~SystemStopControl() {
+  calledOff_ = true;
+  if (watchdog_.joinable())
+    watchdog_.join();
 }
 
 Tracker::Tracker(TrackerOptions options, station::Clock& clock, StopControl& stop, Devices& devices,
@@ -256,18 +267,30 @@ void Tracker::findNextPass() {
   if (options_.forMinutes)
     return spanFromNow();
   const orbit::Instant now = timeNow();
-  const orbit::PassSearch search{settings_.horizon, satellite_.minimumElevationDeg};
+  const orbit::PassSearch search{settings_.horizon, satellite_.minimumElevation};
   // A dry run looks ahead a day at a time until it finds one; the tracker itself follows a pass within the hour.
   const double window = options_.dryRun ? orbit::secondsPerDay : searchWindowSeconds;
   const int windows = options_.dryRun ? static_cast<int>(dryRunSearchDays) : 1;
   orbit::PassSearchResult found;
   for (int i = 0; i < windows; ++i) {
     found = orbit::findPasses(*propagator_, *observer_, now + i * window, now + (i + 1) * window, search);
-    for (const orbit::Pass& p : found.passes) {
-      if (p.los > now) {
-        pass_ = p;
-        return;
+    for (auto p = found.passes.begin(); p != found.passes.end(); ++p) {
+      if (p->los <= now)
+        continue;
+      pass_ = *p;
+      // A dip behind the mask shorter than the pre-position is followed through, as one pass with the next
+      // stretch.
+      for (++p; p != found.passes.end() && p->aos - pass_.los < prePositionLead(); ++p) {
+        dips_.push_back({pass_.los, p->aos});
+        if (p->maxElevationDeg > pass_.maxElevationDeg) {
+          pass_.maxElevationDeg = p->maxElevationDeg;
+          pass_.culmination = p->culmination;
+        }
+        pass_.los = p->los;
+        pass_.losAzimuthDeg = p->losAzimuthDeg;
+        pass_.losIsDecay = p->losIsDecay;
       }
+      return;
     }
     if (found.decayed || found.alwaysUp)
       break;
@@ -295,7 +318,7 @@ void Tracker::spanFromNow() {
     return observer_->lookFromTeme(p.state, t);
   };
   const orbit::LookAngles first = lookAt(now);
-  if (first.elevationDeg < settings_.horizon) {
+  if (first.elevationDeg < settings_.horizon.elevationAt(first.azimuthDeg)) {
     char text[200];
     std::snprintf(text, sizeof text, "%s is below the horizon now (elevation %.1f): nothing is moved",
                   options_.satellite.c_str(), first.elevationDeg);
@@ -310,6 +333,7 @@ void Tracker::spanFromNow() {
   if (!found.alwaysUp && !found.passes.empty() && found.passes.front().los < end)
     pass_.los = found.passes.front().los;
   pass_.aosAzimuthDeg = first.azimuthDeg;
+  spanStartElevation_ = first.elevationDeg;
   pass_.losAzimuthDeg = lookAt(pass_.los).azimuthDeg;
   pass_.culmination = now;
   pass_.maxElevationDeg = first.elevationDeg;
@@ -325,7 +349,7 @@ void Tracker::spanFromNow() {
 void Tracker::openDevices() {
   if (!options_.dryRun) {
     // Nothing moves before the pre-position time.
-    if (!waitShowing(pass_.aos - settings_.prePositionSeconds)) {
+    if (!waitShowing(pass_.aos - prePositionLead())) {
       ending_ = "stopped before AOS";
       return;
     }
@@ -361,8 +385,20 @@ void Tracker::planPass() {
   }
   const double current = rotatorPosition_ ? rotatorPosition_->azimuth : pass_.aosAzimuthDeg;
   path_ = planAzimuthPath(track, limits_, settings_.flip, current);
-  followAzimuth_ = path_.startAzimuth;
+  followAzimuth_ = path_.startUnwrapped;
   pathPlanned_ = true;
+}
+
+double Tracker::prePositionLead() const {
+  // The rotator's position is not known before it is opened: time enough for a whole turn.
+  return tracker::prePositionLead(settings_.prePositionSeconds, 360.0 / settings_.rotatorSpeedDegS,
+                                  settings_.cycleSeconds);
+}
+
+Pointing Tracker::aosPoint() const {
+  // With --for the span begins with the satellite up: where it is then.
+  const double elevation = spanStartElevation_.value_or(settings_.horizon.elevationAt(pass_.aosAzimuthDeg));
+  return pointingFor(path_.startUnwrapped, elevation, path_.flipped, limits_);
 }
 
 void Tracker::printPass() {
@@ -370,6 +406,14 @@ void Tracker::printPass() {
                            : rotator_       ? "assumed: the rotator did not answer"
                                             : "assumed: no rotator in the settings";
   output_.out << passDescription(options_.satellite, satellite_.catalogNumber, pass_, path_, limits_, limitsFrom);
+  // A pass in progress is joined where the satellite stands: no turn to its AOS point.
+  if (timeNow() < pass_.aos) {
+    const Pointing aosPoint = this->aosPoint();
+    const double turn = rotatorPosition_ ? turnSeconds(*rotatorPosition_, aosPoint, settings_.rotatorSpeedDegS) : -1.0;
+    output_.out << prePositionDescription(pass_.aos - prePositionLead(), aosPoint, turn, settings_.rotatorSpeedDegS);
+  }
+  for (const auto& [from, to] : dips_)
+    output_.out << "dip      " << utcText(from) << " to " << utcText(to) << " behind the mask: followed through\n";
   output_.out.flush();
 }
 
@@ -419,13 +463,13 @@ bool Tracker::cycle(orbit::Instant t, Phase phase) {
     return false;
   }
   const orbit::LookAngles look = observer_->lookFromTeme(p.state, t);
-  // Before AOS the antenna waits at the horizon where the satellite will rise.
-  const Pointing pointing =
-      phase == Phase::pass
-          ? pointOnPath(look.azimuthDeg, look.elevationDeg, path_.flipped, followAzimuth_, limits_)
-          : Pointing{path_.startAzimuth, std::clamp(path_.flipped ? 180.0 : 0.0, limits_.minElevation,
-                                                    std::max(limits_.minElevation, limits_.maxElevation))};
-  followAzimuth_ = phase == Phase::pass ? pointing.azimuth : path_.startAzimuth;
+  // Before AOS the antenna waits at the AOS point, where the satellite will rise above the horizon.
+  Pointing pointing = aosPoint();
+  if (phase == Phase::pass) {
+    const PathStep step = stepOnPath(look.azimuthDeg, look.elevationDeg, path_.flipped, followAzimuth_, limits_);
+    pointing = step.pointing;
+    followAzimuth_ = step.unwrapped;
+  }
   const int positionsBefore = positionsSent_, frequenciesBefore = frequenciesSent_;
   if (rotator_ && rotatorState_.up && positionNeedsSending(lastPosition_, pointing, settings_.rotatorThresholdDeg))
     sendPosition(pointing);

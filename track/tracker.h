@@ -10,12 +10,14 @@
 #include "track/devices.h"
 #include "track/planning.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace tracker {
 
@@ -31,7 +33,7 @@ struct TrackerOptions {
 // The satellite the tracker follows, as the station's settings give it.
 struct FollowedSatellite {
   int32_t catalogNumber = 0;
-  double minimumElevationDeg = 0.0; // the satellite's own, else the station's `minimum elevation`
+  double minimumElevation = 0.0; // degrees: the satellite's own, else the station's `minimum elevation`
   std::optional<station::Link> downlink;
   std::optional<station::Link> uplink;
 };
@@ -57,11 +59,17 @@ class SystemStopControl final : public StopControl {
 public:
   // Installs the handlers of SIGTERM and SIGINT and ignores SIGPIPE (a daemon that went away is a fault).
   explicit SystemStopControl(station::Clock& clock);
+  // The run is over: the watchdog is called off (it touches the clock, which ends with the run).
+  ~SystemStopControl() override;
+  SystemStopControl(const SystemStopControl&) = delete;
+  SystemStopControl& operator=(const SystemStopControl&) = delete;
   bool stopRequested() override;
   void endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) override;
 
 private:
   station::Clock& clock_;
+  std::atomic<bool> calledOff_{false};
+  std::thread watchdog_;
 };
 
 // Where the tracker's messages go: standard error is the guard's terminal during a pass.
@@ -112,7 +120,8 @@ public:
   void planPass();
   // --dry-run: the pass and the path, on standard output.
   void printPass();
-  // Turns to the AOS azimuth at the horizon and waits for AOS, the radio already following.
+  // Turns to the AOS point (the AOS azimuth at the horizon's elevation there) and waits for AOS, the radio already
+  // following.
   void prePosition();
   // Every cycle from AOS to LOS: direction and Doppler computed, then sent when past the thresholds.
   void followPass();
@@ -150,6 +159,11 @@ private:
   void showStatus(const std::string& text);
   void traceRow(orbit::Instant t, const orbit::LookAngles& look, Pointing pointing, bool positionSent,
                 bool frequencySent);
+  // How long before AOS the tracker opens the devices and turns to the AOS point: the pre-position time, or
+  // longer when a whole turn at the rotator's speed takes longer.
+  double prePositionLead() const;
+  // Where the antenna waits before AOS: the AOS azimuth on the path and the horizon's elevation there.
+  Pointing aosPoint() const;
   // The instant the tracker gives up whatever happens.
   orbit::Instant deadline() const { return pass_.los + 60.0; }
 
@@ -165,6 +179,7 @@ private:
   std::optional<orbit::Propagator> propagator_;
   std::optional<orbit::Observer> observer_;
   orbit::Pass pass_;
+  std::optional<double> spanStartElevation_; // with --for: the satellite's elevation at the start
 
   std::unique_ptr<Rotator> rotator_;
   std::unique_ptr<Radio> radio_;
@@ -173,7 +188,8 @@ private:
   std::optional<Pointing> rotatorPosition_; // where the rotator said it was when it opened
   bool pathPlanned_ = false;
   AzimuthPath path_;
-  double followAzimuth_ = 0.0; // the azimuth of the last cycle, which the next one continues
+  double followAzimuth_ = 0.0; // the satellite's continued azimuth of the last cycle, which the next one continues
+  std::vector<std::pair<orbit::Instant, orbit::Instant>> dips_; // behind the mask within the pass, followed through
 
   std::optional<Pointing> lastPosition_;
   std::optional<double> heldDownlink_, askedDownlink_, heldUplink_, askedUplink_;
