@@ -384,7 +384,7 @@ TEST(StatusEndToEndTest, ThePageInARealBrowserAtTwoWidths) {
     // The page asks for nothing outside itself, and the console stays silent.
     EXPECT_EQ(count(html, std::regex(R"(\ssrc=|<link|url\()")), 0);
     EXPECT_EQ(count(html, std::regex(R"re(href="(https?:)?//)re")), 0);
-    EXPECT_EQ(dom.errorOutput.find(":CONSOLE("), std::string::npos) << dom.errorOutput;
+    EXPECT_EQ(dom.errorOutput.find(":CONSOLE"), std::string::npos) << dom.errorOutput;
 
     const std::string shot = std::string(STATUS_ARTIFACT_DIR) + "/status-" +
                              std::string(size).substr(0, std::string(size).find(',')) + ".png";
@@ -399,7 +399,7 @@ TEST(StatusEndToEndTest, ThePageInARealBrowserAtTwoWidths) {
       chromium(station, {"--window-size=390,844", "--dump-dom", server.url("/passes/SAT1-20261221T020000Z.html")});
   EXPECT_EQ(count(pass.output, std::regex(R"(data-plot="trace")")), 3);
   EXPECT_EQ(count(pass.output, std::regex(R"re(<polyline class="(track|rotator)" data-points="5")re")), 6);
-  EXPECT_EQ(pass.errorOutput.find(":CONSOLE("), std::string::npos) << pass.errorOutput;
+  EXPECT_EQ(pass.errorOutput.find(":CONSOLE"), std::string::npos) << pass.errorOutput;
 }
 
 } // namespace
