@@ -333,6 +333,7 @@ void Tracker::spanFromNow() {
   if (!found.alwaysUp && !found.passes.empty() && found.passes.front().los < end)
     pass_.los = found.passes.front().los;
   pass_.aosAzimuthDeg = first.azimuthDeg;
+  spanStartElevation_ = first.elevationDeg;
   pass_.losAzimuthDeg = lookAt(pass_.los).azimuthDeg;
   pass_.culmination = now;
   pass_.maxElevationDeg = first.elevationDeg;
@@ -395,7 +396,9 @@ double Tracker::prePositionLead() const {
 }
 
 Pointing Tracker::aosPoint() const {
-  return pointingFor(path_.startUnwrapped, settings_.horizon.elevationAt(pass_.aosAzimuthDeg), path_.flipped, limits_);
+  // With --for the span begins with the satellite up: where it is then.
+  const double elevation = spanStartElevation_.value_or(settings_.horizon.elevationAt(pass_.aosAzimuthDeg));
+  return pointingFor(path_.startUnwrapped, elevation, path_.flipped, limits_);
 }
 
 void Tracker::printPass() {

@@ -179,6 +179,7 @@ private:
   std::optional<orbit::Propagator> propagator_;
   std::optional<orbit::Observer> observer_;
   orbit::Pass pass_;
+  std::optional<double> spanStartElevation_; // with --for: the satellite's elevation at the start
 
   std::unique_ptr<Rotator> rotator_;
   std::unique_ptr<Radio> radio_;
