@@ -36,6 +36,10 @@ install(FILES service/satellite-station.service DESTINATION lib/systemd/system)
 install(FILES service/satellite-station.user.service DESTINATION lib/systemd/user RENAME satellite-station.service)
 install(DIRECTORY examples/station DESTINATION ${station_docdir}/examples USE_SOURCE_PERMISSIONS
         PATTERN ".gitattributes" EXCLUDE)
+# The kit again where the package's own data lives (a doc directory may be left out of an installation): the
+# station directory of the system user "station" is copied from it on the first install.
+install(DIRECTORY examples/station DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/satellite-station USE_SOURCE_PERMISSIONS
+        PATTERN ".gitattributes" EXCLUDE)
 install(PROGRAMS scripts/make-listing scripts/make-orbit-file DESTINATION ${station_docdir}/examples)
 install(FILES README.md DESTINATION ${station_docdir})
 
@@ -57,7 +61,12 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "tmux, procps")
+# adduser makes the system user "station" (postinst); curl fetches the element files, Hamlib's utilities
+# hold the rotator and rig daemons.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tmux, procps, adduser")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "curl, libhamlib-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

@@ -1,5 +1,6 @@
 #include "sked/predictor.h"
 
+#include "runtime/number_text.h"
 #include "common/whole_file.h"
 #include "devices/files.h"
 #include "runtime/failure.h"
@@ -119,6 +120,7 @@ std::string predictorUsage() {
          "  --fetch                    first fetch the \"elements url\" of STATION.CFG (when set) with curl into\n"
          "                             the first element file\n"
          "  --when-newer               predict only when an element file or STATION.CFG is newer than the listing\n"
+         "  --print-setting KEY        print the value STATION.CFG gives KEY (nothing when it gives none) and end\n"
          "  --help, --version\n"
          "\n"
          "Wrong settings or options stop it with exit status 2, a listing it cannot make (no element set of its\n"
@@ -158,6 +160,8 @@ PredictorOptions parsePredictorOptions(const std::vector<std::string>& arguments
       flag(options.fetch);
     else if (option == "--when-newer")
       flag(options.whenNewer);
+    else if (option == "--print-setting")
+      options.printSetting = takeValue();
     else if (option == "--help")
       flag(options.help);
     else if (option == "--version")
@@ -180,6 +184,10 @@ void Predictor::warn(const std::string& text) {
 }
 
 void Predictor::run() {
+  if (options_.printSetting) {
+    printSetting();
+    return;
+  }
   readSettings();
   if (options_.fetch)
     fetchElements();
@@ -206,6 +214,50 @@ StationSettings predictorSettings(const std::optional<std::string>& settingsText
   return settings;
 }
 
+std::string useStationTimeZone(const std::string& zone) {
+  const char* started = std::getenv("TZ");
+  const std::string before = started != nullptr ? started : "";
+  if (zone.empty())
+    ::unsetenv("TZ");
+  else
+    ::setenv("TZ", zone.c_str(), 1);
+  ::tzset();
+  // TZ=:Europe/Berlin and TZ=Europe/Berlin name the same zone.
+  const std::string given = !before.empty() && before.front() == ':' ? before.substr(1) : before;
+  return started != nullptr && given != zone ? before : std::string();
+}
+
+void takeZavHourOffset(StationSettings& settings, const std::string& zavConfig) {
+  std::error_code unreadable;
+  if (!std::filesystem::exists(zavConfig, unreadable))
+    return;
+  double zavOffset = 0.0;
+  try {
+    Channels channels;
+    channels.openTextFile(zavConfig, 1, FileMode::Input);
+    for (int line = 1; line < 4; ++line)
+      channels.readItem(1);
+    zavOffset = numberValue(channels.readItem(1));
+    channels.closeAllFiles();
+  } catch (const Failure& failure) {
+    failWrongInput(zavConfig + ": cannot read its hour offset (line 4): " + std::string(failure.message()));
+  }
+  const auto text = [](double hours) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", hours);
+    return std::string(buffer);
+  };
+  if (settings.hourOffsetGiven && settings.hourOffset != zavOffset)
+    failWrongInput(std::string(settingsFile) + ": hour offset " + text(settings.hourOffset) + " differs from " +
+                   zavConfig + "'s " + text(zavOffset) +
+                   " (its line 4), which zav counts with: give the same in both files, or leave it out of " +
+                   std::string(settingsFile));
+  if (zavOffset != std::floor(zavOffset) || zavOffset < -24.0 || zavOffset > 24.0)
+    failWrongInput(zavConfig + ": hour offset " + text(zavOffset) +
+                   " (line 4) is not a whole number of hours from -24 to 24, which the listing needs");
+  settings.hourOffset = zavOffset;
+}
+
 orbit::Instant windowStart(const PredictorOptions& options, orbit::Instant now) {
   return options.start ? localInstant(*options.start) : now;
 }
@@ -222,8 +274,28 @@ void Predictor::readSettings() {
   if (haveSettingsFile_ || !siteOption || !elementsOption)
     text = readSettingsText(std::string(settingsFile));
   settings_ = predictorSettings(text, options_);
+  takeZavHourOffset(settings_, "ZAV.CFG");
+  if (const std::string other = useStationTimeZone(settings_.timeZone); !other.empty())
+    warn("note: TZ=" + other + " of the environment is not the station's time zone (" +
+         (settings_.timeZone.empty() ? std::string("the machine's") : settings_.timeZone) +
+         "): the listing is made in the station's");
   start_ = windowStart(options_, now_);
   end_ = start_ + settings_.days * orbit::secondsPerDay;
+}
+
+void Predictor::printSetting() {
+  const std::string key = *options_.printSetting;
+  if (findKey(key) == nullptr)
+    failWrongInput("--print-setting: unknown key \"" + key + "\"");
+  std::error_code unreadable;
+  if (!std::filesystem::exists(std::string(settingsFile), unreadable))
+    return; // no file gives it a value
+  const std::string text = readSettingsText(std::string(settingsFile));
+  parseStationSettings(text, settingsFile, programs::sked); // a wrong file fails as every run does
+  for (const Setting& s : parseSettingsText(text).settings) {
+    if (s.key == key)
+      report_ << s.value << "\n";
+  }
 }
 
 void Predictor::fetchElements() {
@@ -231,10 +303,11 @@ void Predictor::fetchElements() {
     return; // nothing to fetch: the element files are kept up to date otherwise
   const std::string target = settings_.elementFiles.front().path;
   const std::string side = target + ".fetch." + std::to_string(::getpid());
-  // curl is started directly (no shell), limited to the web's protocols; the URL cannot become an option.
+  // curl is started directly (no shell), limited to the web's protocols and local files (file://); the URL
+  // cannot become an option.
   std::vector<std::string> words = {
-      "curl",    "--fail",      "--silent", "--show-error", "--location", "--max-time",         "120",
-      "--proto", "=http,https", "--output", side,           "--url",      settings_.elementsUrl};
+      "curl",    "--fail",           "--silent", "--show-error", "--location", "--max-time",         "120",
+      "--proto", "=http,https,file", "--output", side,           "--url",      settings_.elementsUrl};
   std::vector<char*> argv;
   for (std::string& w : words)
     argv.push_back(w.data());
@@ -261,6 +334,21 @@ void Predictor::fetchElements() {
   if (fetched.sets.empty()) {
     std::filesystem::remove(side, ignored);
     warn("warning: " + settings_.elementsUrl + " holds no element set: " + target + " stays as it was");
+    return;
+  }
+  // Sets of other satellites only (a wrong URL, a catalogue file's other group) would leave the station
+  // without its satellites' elements.
+  const bool holdsOne =
+      settings_.satellites.empty() ||
+      std::any_of(fetched.sets.begin(), fetched.sets.end(), [&](const orbit::ElementSet& set) {
+        return std::any_of(settings_.satellites.begin(), settings_.satellites.end(),
+                           [&](const SatelliteEntry& entry) { return entry.catalogNumber == set.catalogNumber; });
+      });
+  if (!holdsOne) {
+    std::filesystem::remove(side, ignored);
+    warn("warning: " + settings_.elementsUrl + " holds " + std::to_string(fetched.sets.size()) +
+         " element sets but none of the satellites of " + std::string(settingsFile) + ": " + target +
+         " stays as it was");
     return;
   }
   std::filesystem::rename(side, target, ignored);

@@ -23,8 +23,9 @@ struct PredictorOptions {
   std::optional<std::string> start;                        // "YYYY-MM-DD hh:mm:ss", local time
   std::string output = "SCHEDULE.DMP";
   std::optional<std::string> bulletin;
-  bool fetch = false;     // fetch the elements url (when set) into the first element file first
-  bool whenNewer = false; // predict only when an element file or STATION.CFG is newer than the listing
+  bool fetch = false;                      // fetch the elements url (when set) into the first element file first
+  bool whenNewer = false;                  // predict only when an element file or STATION.CFG is newer than the listing
+  std::optional<std::string> printSetting; // print this key's value of STATION.CFG and do nothing else
   bool help = false;
   bool version = false;
 };
@@ -39,7 +40,16 @@ std::string predictorUsage();
 // and no file there) with the options over it. A run needs a site and an element file.
 StationSettings predictorSettings(const std::optional<std::string>& settingsText, const PredictorOptions& options);
 
-// The window's start: --start in the machine's local time, else `now`.
+// Makes the station's time zone the process's local time: TZ set to `zone`, or taken away for the machine's own
+// (an empty zone), so that every local time of the run is the station's whatever TZ sked was started with.
+// Returns the TZ it was started with when that differed (a note for the operator), else empty.
+std::string useStationTimeZone(const std::string& zone);
+
+// ZAV.CFG's hour offset (its fourth line) when the station directory has a ZAV.CFG; STATION.CFG's (or
+// --hour-offset) must then agree with it: a different one fails naming both.
+void takeZavHourOffset(StationSettings& settings, const std::string& zavConfig);
+
+// The window's start: --start in the station's local time, else `now`.
 orbit::Instant windowStart(const PredictorOptions& options, orbit::Instant now);
 
 class Predictor {
@@ -52,6 +62,7 @@ public:
 
   // The steps of a run, in order.
   void readSettings();
+  void printSetting();
   void fetchElements();
   bool listingIsCurrent() const;
   void readElementFiles();

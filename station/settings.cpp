@@ -8,7 +8,9 @@
 #include <hamlib/rig.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 namespace station {
@@ -109,6 +111,24 @@ Link linkLine(const SettingValue& v) {
   return Link{hz, mode};
 }
 
+// A zone of the time zone database (TZDIR, else /usr/share/zoneinfo): a name such as Europe/Berlin or UTC.
+std::string timeZoneName(const SettingValue& v) {
+  const std::string_view name = v.text();
+  const bool plain =
+      !name.empty() && name.front() != '/' && name.find("..") == std::string_view::npos &&
+      std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '_' || c == '-' || c == '+';
+      });
+  const char* database = std::getenv("TZDIR");
+  std::error_code error;
+  if (!plain || !std::filesystem::is_regular_file(
+                    std::filesystem::path(database != nullptr && *database != 0 ? database : "/usr/share/zoneinfo") /
+                        std::string(name),
+                    error))
+    v.bad("time zone must name a zone of the time zone database, such as Europe/Berlin or UTC", name);
+  return std::string(name);
+}
+
 // The table of keys. Each row: key, option, the option value's form, whether it repeats, the programs that use
 // it, its parser with its range, its help line.
 using namespace programs;
@@ -146,8 +166,12 @@ constexpr KeyRow keyTable[] = {
        // zav takes whole hours from its clock's hour, so a part of an hour would shift every pass against it.
        if (s.hourOffset != std::floor(s.hourOffset))
          v.bad("hour offset must be a whole number of hours, as zav counts them", v.text());
+       s.hourOffsetGiven = true;
      },
-     "hours taken from the local time, as in ZAV.CFG (default 0)"},
+     "hours taken from the local time, as in ZAV.CFG (default: ZAV.CFG's, else 0)"},
+    {"time zone", "--time-zone", "ZONE", once, sked,
+     [](const SettingValue& v, StationSettings& s) { s.timeZone = timeZoneName(v); },
+     "the station's time zone, e.g. Europe/Berlin (default: the machine's)"},
     {"age limit", "--age-limit", "DAYS", once, sked | track | status,
      [](const SettingValue& v, StationSettings& s) {
        s.ageLimit = v.ranged(v.text(), 0.0, 3660.0, "age limit must be a number of days from 0 to 3660");

@@ -127,6 +127,8 @@ struct StationSettings {
   // The predictor.
   double days = 7.0;
   double hourOffset = 0.0; // hours taken from the local time, as zav takes them
+  bool hourOffsetGiven = false;
+  std::string timeZone; // the station's time zone (a zone of the time zone database); empty: the machine's
   std::string elementsUrl;
   // The tracker.
   std::optional<DeviceSetting> rotator;

@@ -63,10 +63,12 @@ tr.next td{background:var(--card);font-weight:600}
 .plots{display:grid;grid-template-columns:repeat(auto-fill,minmax(180px,1fr));gap:10px}
 figure{margin:0;background:var(--card);border:1px solid var(--line);border-radius:6px;padding:6px;break-inside:avoid}
 figcaption{font-size:.85em;color:var(--muted)}
-figure.trace{max-width:640px;margin-bottom:10px}
+figure.trace{max-width:640px;margin-bottom:10px}figure.timeline{max-width:900px}
+tr[data-pass=coming] time{white-space:nowrap}
 svg{max-width:100%;height:auto;display:block}
 svg text{fill:var(--fg);font:11px system-ui,sans-serif}
 .grid{stroke:var(--line);fill:none}.horizon{stroke:var(--warn);fill:none;stroke-dasharray:4 3}
+.mask{fill:var(--warn);fill-opacity:.18;stroke:var(--warn);stroke-width:1}
 .track{stroke:var(--track);fill:none;stroke-width:2}.rotator{stroke:var(--warn);fill:none;stroke-width:1.5;stroke-dasharray:5 3}
 .aos{fill:var(--good)}.los{fill:var(--bad)}.bar{fill:var(--track)}.bar.heard{fill:var(--good)}.bar.all{fill:var(--line)}
 .warnings li{color:var(--warn)}.muted{color:var(--muted)}
@@ -155,7 +157,7 @@ std::string timeline(const Overview& o) {
       names.push_back(p.satellite);
     }
   }
-  const int rowHeight = 22, left = 70, width = 1000;
+  const int rowHeight = 24, left = 64, width = 600;
   const int height = rowHeight * static_cast<int>(std::max<std::size_t>(names.size(), 1)) + 20;
   int count = 0;
   std::string bars;
@@ -170,22 +172,22 @@ std::string timeline(const Overview& o) {
     const double x1 = left + (width - left) * static_cast<double>(std::min(p.los, end) - start) / 86400.0;
     bars += "<rect class=\"bar" + std::string(o.next && *o.next == i ? " heard" : "") + "\" x=\"" + format("%.1f", x0) +
             "\" y=\"" + std::to_string(row * rowHeight + 4) + "\" width=\"" + format("%.1f", std::max(2.0, x1 - x0)) +
-            "\" height=\"14\"><title>" + escapeHtml(p.satellite) + " " + escapeHtml(localText(p.aos)) +
+            "\" height=\"16\"><title>" + escapeHtml(p.satellite) + " " + escapeHtml(localText(p.aos)) +
             "</title></rect>";
   }
   std::string label = "Timeline of the next 24 hours: " + std::to_string(count) + " passes";
-  std::string svg = "<figure><svg role=\"img\" aria-label=\"" + escapeHtml(label) + "\" viewBox=\"0 0 " +
-                    std::to_string(width) + " " + std::to_string(height) + "\" data-plot=\"timeline\"><title>" +
-                    escapeHtml(label) + "</title>";
+  std::string svg = "<figure class=\"timeline\"><svg role=\"img\" aria-label=\"" + escapeHtml(label) +
+                    "\" viewBox=\"0 0 " + std::to_string(width) + " " + std::to_string(height) +
+                    "\" data-plot=\"timeline\"><title>" + escapeHtml(label) + "</title>";
   for (std::size_t r = 0; r < names.size(); ++r) {
     std::string name = names[r].substr(0, 10);
     svg += "<text x=\"0\" y=\"" + std::to_string(static_cast<int>(r) * rowHeight + 16) + "\">" + escapeHtml(name) +
            "</text>";
   }
-  for (int h = 0; h <= 24; h += 3) {
+  for (int h = 0; h <= 24; h += 6) {
     const double x = left + (width - left) * h / 24.0;
     svg += "<line class=\"grid\" x1=\"" + format("%.1f", x) + "\" y1=\"0\" x2=\"" + format("%.1f", x) + "\" y2=\"" +
-           std::to_string(height - 16) + "\"/><text x=\"" + format("%.1f", x - 12) + "\" y=\"" +
+           std::to_string(height - 16) + "\"/><text x=\"" + format("%.1f", std::min(x - 14, width - 56.0)) + "\" y=\"" +
            std::to_string(height - 3) + "\">" + escapeHtml(localClock(start + h * 3600)) + "</text>";
   }
   svg += bars + "</svg><figcaption>" + escapeHtml(label) + " (the next one highlighted).</figcaption></figure>";
@@ -312,7 +314,7 @@ std::string passPagePath(const Pass& pass) {
   return "passes/" + (name.empty() ? std::string("_") : name) + "-" + when + ".html";
 }
 
-std::string skyPlot(const Pass& pass, double horizon, int size) {
+std::string skyPlot(const Pass& pass, const std::vector<SkyPoint>& horizon, int size) {
   const double R = 100;
   const std::string label = skyText(pass);
   std::string svg = "<svg role=\"img\" aria-label=\"" + escapeHtml(label) +
@@ -324,8 +326,20 @@ std::string skyPlot(const Pass& pass, double horizon, int size) {
   }
   svg += "<line class=\"grid\" x1=\"0\" y1=\"-100\" x2=\"0\" y2=\"100\"/><line class=\"grid\" x1=\"-100\" y1=\"0\" "
          "x2=\"100\" y2=\"0\"/>";
-  svg += "<circle class=\"horizon\" r=\"" + format("%.1f", R * (90 - std::clamp(horizon, 0.0, 89.0)) / 90) +
-         "\"><title>horizon " + format("%.0f", horizon) + "\u00b0</title></circle>";
+  if (horizon.size() < 2) {
+    const double el = horizon.empty() ? 0.0 : horizon.front().elevation;
+    svg += "<circle class=\"horizon\" r=\"" + coordinate(R * (90 - std::clamp(el, 0.0, 89.0)) / 90) +
+           "\"><title>horizon " + format("%.0f", el) + "\u00b0</title></circle>";
+  } else {
+    // The skyline: the sky it hides, between the rim and the mask, shaded.
+    std::string line;
+    for (const SkyPoint& p : horizon) {
+      line += (line.empty() ? "M" : "L") + coordinate(polarX(p.azimuth, p.elevation, R)) + "," +
+              coordinate(polarY(p.azimuth, p.elevation, R));
+    }
+    svg += "<path class=\"mask\" fill-rule=\"evenodd\" d=\"M-100,0A100,100 0 1,0 100,0A100,100 0 1,0 -100,0Z" + line +
+           "Z\"><title>the horizon mask</title></path>";
+  }
   svg += "<text x=\"-4\" y=\"-104\">N</text><text x=\"104\" y=\"4\">E</text><text x=\"-4\" y=\"114\">S</text>"
          "<text x=\"-116\" y=\"4\">W</text>";
   if (!pass.track.empty()) {

@@ -39,7 +39,7 @@ struct Overview {
   std::string updateText;
   std::vector<std::string> warnings;
   std::vector<std::string> missing;
-  double horizon = 0;
+  std::vector<SkyPoint> horizon; // one point: one elevation all round; more: the skyline, azimuth ascending
   double ageLimitDays = 7;
 };
 
@@ -70,6 +70,7 @@ std::string renderPassPage(const Overview& overview, const Pass& pass, const His
 std::string renderJson(const Overview& overview);
 
 // The polar sky plot of a pass: north up, azimuth round the circle, elevation from the rim (0) to the centre.
-std::string skyPlot(const Pass& pass, double horizon, int size);
+// The horizon is drawn as a circle at its elevation, or a skyline mask of points shaded outside.
+std::string skyPlot(const Pass& pass, const std::vector<SkyPoint>& horizon, int size);
 
 } // namespace status

@@ -142,6 +142,9 @@ Overview StatusProgram::overview(Seconds now) {
   if (!options_.update.empty()) {
     store.setFact("update", {options_.update + (options_.reason.empty() ? "" : ": " + options_.reason), now});
   }
+  // What the batch files said is said once, not again at each rewrite of the server.
+  options_.loop.clear();
+  options_.update.clear();
   StationView view = readStation(now);
   notifyCommand_ = view.notifyCommand;
   port_ = view.statusPort;

@@ -66,6 +66,18 @@ std::optional<double> elevationFigure(std::string_view timesText) {
   return std::stod(figure);
 }
 
+// The horizon as the pages draw it: one elevation all round, or the skyline every 5 degrees of azimuth.
+std::vector<SkyPoint> horizonPoints(const orbit::HorizonMask& mask) {
+  if (mask.isFlat()) {
+    return {SkyPoint{0, static_cast<float>(mask.elevationAt(0.0))}};
+  }
+  std::vector<SkyPoint> points;
+  for (int az = 0; az < 360; az += 5) {
+    points.push_back({static_cast<float>(az), static_cast<float>(mask.elevationAt(az))});
+  }
+  return points;
+}
+
 } // namespace
 
 Seconds listedAos(std::string_view timesText, int32_t aos, double hourOffset, Seconds now, int32_t passClockNow) {
@@ -147,7 +159,7 @@ StationView readStation(Seconds now) {
     try {
       const station::StationSettings settings = station::readStationSettings("STATION.CFG", station::programs::status);
       view.site = settings.site;
-      view.horizon = settings.horizon.lowest(); // one circle on the sky plot: the skyline at its lowest
+      view.horizon = horizonPoints(settings.horizon);
       view.ageLimitDays = settings.ageLimit;
       view.notifyCommand = settings.notify;
       view.statusPort = settings.statusPort;

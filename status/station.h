@@ -30,7 +30,7 @@ struct StationView {
   Logs logs;
   std::vector<Satellite> satellites;
   std::optional<orbit::Site> site;
-  double horizon = 0;
+  std::vector<SkyPoint> horizon{{0, 0}}; // as the pages draw it (Overview::horizon)
   double ageLimitDays = 7;
   Seconds launchLead = 0;
   double hourOffset = 0;

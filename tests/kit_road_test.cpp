@@ -116,6 +116,16 @@ private:
   StationDirectory station_;
 };
 
+// STATION.LOG's lines of passes (satellite `loop` left out) and of the loop itself.
+std::vector<std::string> logLines(const std::string& log, bool ofTheLoop) {
+  std::vector<std::string> lines;
+  for (const std::string& line : linesOf(log)) {
+    if ((line.find("  loop  ") == 20) == ofTheLoop)
+      lines.push_back(line);
+  }
+  return lines;
+}
+
 TEST(StationRoadTest, TwoPassesHeardOneAfterTheOther) {
   KitStation kit;
   const StationDirectory& station = kit.directory();
@@ -181,6 +191,9 @@ TEST(StationRoadTest, TermToTheLoopEndsZavAsCtrlCAndThenTheLoop) {
   screen = session.waitForEnd();
   EXPECT_TRUE(screen.contains("TERM received: the loop ends.")) << screen.text();
   EXPECT_EQ(station.read("TRACK.BAT"), "CLS\r\n@ECHO Press Ctrl-C to abort batch file\r\n@PAUSE\r\n");
+  const std::vector<std::string> ends = logLines(station.read("STATION.LOG"), true);
+  ASSERT_EQ(ends.size(), 1U) << station.read("STATION.LOG");
+  EXPECT_EQ(ends[0], "01-15-2030  10:00:0" + ends[0].substr(19, 1) + "  loop  TERM received: the loop ends.");
 }
 
 // The processes whose current directory is `directory`: what a station run left behind.
@@ -303,6 +316,8 @@ TEST(StationRoadTest, MissingPartsStopTheLoopWithAMessage) {
       // Without STATION.CFG the station cannot predict a listing of its own either.
       {{"SCHEDULE.DMP", "STATION.CFG"}, "there is no listing SCHEDULE.DMP"},
       {{"NUX.CFG"}, "NUX.CFG is missing"},
+      // zav ending without a pass handed over: its own last word, from its standard error.
+      {{"zav"}, "zav ended without writing ./TRACK.BAT (zav: AOS.DMP: Permission denied)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.missing.front());
@@ -316,6 +331,11 @@ TEST(StationRoadTest, MissingPartsStopTheLoopWithAMessage) {
     ProcessOptions options;
     options.directory = station.path();
     options.environment = kit.environment(tnc.slavePath());
+    if (c.missing.front() == "zav") {
+      // A zav that stops on a file it may not read, as the real one does.
+      station.writeExecutable("bin/zav", "#!/bin/sh\necho 'zav: AOS.DMP: Permission denied' >&2\n");
+      options.environment.emplace_back("PATH", station.file("bin").string() + ":" + *options.environment[1].second);
+    }
     options.fakeStart = fakeStart;
     options.deadline = 20s;
     const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
@@ -323,6 +343,11 @@ TEST(StationRoadTest, MissingPartsStopTheLoopWithAMessage) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.errorOutput.find(c.expectedText), std::string::npos) << run.errorOutput;
     EXPECT_NE(run.errorOutput.find("STATION.BAT: the station stops."), std::string::npos) << run.errorOutput;
+    const std::vector<std::string> stops = logLines(station.read("STATION.LOG"), true);
+    ASSERT_EQ(stops.size(), 1U) << station.read("STATION.LOG");
+    EXPECT_TRUE(stops[0].starts_with("01-15-2030  10:00:0")) << stops[0];
+    EXPECT_NE(stops[0].find("  loop  the station stops: "), std::string::npos) << stops[0];
+    EXPECT_NE(stops[0].find(c.expectedText), std::string::npos) << stops[0];
   }
 }
 
@@ -349,8 +374,10 @@ TEST(StationRoadTest, PassFaultsAreLoggedAndTheNextPassTaken) {
   ASSERT_FALSE(run.timedOut) << run.output << run.errorOutput;
   EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
 
-  const std::vector<std::string> faults = linesOf(station.read("STATION.LOG"));
+  const std::vector<std::string> faults = logLines(station.read("STATION.LOG"), false);
   ASSERT_EQ(faults.size(), 1U) << station.read("STATION.LOG");
+  EXPECT_NE(station.read("STATION.LOG").find("  loop  zav has run 3 times, as STATION_ROUNDS asks: the loop ends.\r\n"),
+            std::string::npos);
   EXPECT_TRUE(faults[0].starts_with("01-15-2030  10:00:1")) << faults[0];
   EXPECT_NE(faults[0].find("  SAT1  there is no batch file SAT1.BAT in "), std::string::npos) << faults[0];
   const std::vector<std::string> log = linesOf(station.read("LOG.NUX"));
@@ -373,7 +400,7 @@ TEST(StationRoadTest, AMissingTncDeviceIsLoggedForEveryPass) {
   const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
   ASSERT_FALSE(run.timedOut) << run.output << run.errorOutput;
   EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
-  const std::vector<std::string> faults = linesOf(station.read("STATION.LOG"));
+  const std::vector<std::string> faults = logLines(station.read("STATION.LOG"), false);
   ASSERT_EQ(faults.size(), 2U) << station.read("STATION.LOG");
   for (const auto& [line, satellite] : {std::pair{faults[0], "SAT1"}, std::pair{faults[1], "SAT2"}}) {
     EXPECT_NE(line.find(std::string("  ") + satellite + "  " + satellite +
@@ -384,36 +411,55 @@ TEST(StationRoadTest, AMissingTncDeviceIsLoggedForEveryPass) {
   EXPECT_FALSE(station.exists("LOG.NUX"));
 }
 
-// A TNC device the station's user may not read and write: GUARD.BAT says so and names the group to join.
-TEST(StationRoadTest, AnUnusableTncDeviceNamesTheGroupToJoin) {
+// A TNC device the station's user may not read and write: GUARD.BAT names its owner and mode and the way to
+// access: its group when that group may read and write it, else a udev rule; never root's group.
+TEST(StationRoadTest, AnUnusableTncDeviceNamesTheWayToAccessIt) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "runs the guard as another user, which needs root";
   }
-  KitStation kit;
-  const StationDirectory& station = kit.directory();
-  fs::permissions(station.path(), fs::perms::all);
-  TncSimulator tnc({});
-  ASSERT_FALSE(tnc.slavePath().empty());
-  ::chmod(tnc.slavePath().c_str(), 0600); // the owner's alone, as a serial device is its group's
-  ProcessOptions options;
-  options.directory = station.path();
-  options.environment = kit.environment(tnc.slavePath());
-  // The guard from where the other user may run it.
-  const char* path = std::getenv("PATH");
-  options.environment.emplace_back("PATH", programPathForAnyUser("nux").parent_path().string() + ":" +
-                                               (path != nullptr ? path : "/usr/bin:/bin"));
-  options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", station.file("GUARD.BAT").string(), "SAT1"};
-  const ProcessResult run = runProcess("/usr/bin/setpriv", options);
-  EXPECT_EQ(run.exitStatus, 1);
-  struct stat device {};
-  ASSERT_EQ(::stat(tnc.slavePath().c_str(), &device), 0);
-  const group* owner = ::getgrgid(device.st_gid);
-  ASSERT_NE(owner, nullptr);
-  EXPECT_NE(run.errorOutput.find("the user nobody may not read and write the TNC's serial device " + tnc.slavePath() +
-                                 " (COM1): add nobody to the group that owns it, " + owner->gr_name),
-            std::string::npos)
-      << run.errorOutput;
-  EXPECT_FALSE(station.exists("LOG.NUX"));
+  const group* dialout = ::getgrnam("dialout");
+  ASSERT_NE(dialout, nullptr);
+  struct Case {
+    const char* what;
+    gid_t group;
+    mode_t mode;
+    std::string ownerAndMode;
+    std::string advice;
+  };
+  const std::vector<Case> cases = {
+      {"the group may use it", dialout->gr_gid, 0660, "root:dialout with mode crw-rw----",
+       "add nobody to its group dialout (sudo usermod -a -G dialout nobody) and log in again."},
+      {"root's group", 0, 0660, "root:root with mode crw-rw----", "give it a group of its own with a udev rule"},
+      {"a group that may not use it", dialout->gr_gid, 0600, "root:dialout with mode crw-------",
+       "give it a group of its own with a udev rule"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KitStation kit;
+    const StationDirectory& station = kit.directory();
+    fs::permissions(station.path(), fs::perms::all);
+    TncSimulator tnc({});
+    ASSERT_FALSE(tnc.slavePath().empty());
+    ASSERT_EQ(::chown(tnc.slavePath().c_str(), 0, c.group), 0);
+    ASSERT_EQ(::chmod(tnc.slavePath().c_str(), c.mode), 0);
+    ProcessOptions options;
+    options.directory = station.path();
+    options.environment = kit.environment(tnc.slavePath());
+    // The guard from where the other user may run it.
+    const char* path = std::getenv("PATH");
+    options.environment.emplace_back("PATH", programPathForAnyUser("nux").parent_path().string() + ":" +
+                                                 (path != nullptr ? path : "/usr/bin:/bin"));
+    options.arguments = {"--reuid=65534", "--regid=65534", "--clear-groups", station.file("GUARD.BAT").string(),
+                         "SAT1"};
+    const ProcessResult run = runProcess("/usr/bin/setpriv", options);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.errorOutput.find("the user nobody may not read and write the TNC's serial device " + tnc.slavePath() +
+                                   " (COM1), owned by " + c.ownerAndMode + ": " + c.advice),
+              std::string::npos)
+        << run.errorOutput;
+    EXPECT_EQ(run.errorOutput.find("-G root"), std::string::npos) << run.errorOutput;
+    EXPECT_FALSE(station.exists("LOG.NUX"));
+  }
 }
 
 // One SPEAKER=wav: file for the whole station: zav's alert is kept when drim and nux, which sound nothing, run
@@ -463,6 +509,7 @@ TEST(StationRoadTest, TheAlertRecordingOutlivesTheProgramsThatSoundNothing) {
 TEST(StationRoadTest, AnUnattendedStationGoesOnAfterThePause) {
   KitStation kit;
   const StationDirectory& station = kit.directory();
+  fs::remove(station.file("STATION.CFG")); // UPDATE.BAT, run after the pause, keeps the listing
   station.write("SCHEDULE.DMP",
                 listing({passLine("SAT1", "10:30:00", "10:40:00"), passLine("SAT2", "10:50:00", "11:00:00"),
                          passLine("SAT1", "11:10:00", "11:20:00")}));
@@ -472,6 +519,7 @@ TEST(StationRoadTest, AnUnattendedStationGoesOnAfterThePause) {
   options.environment = kit.environment(tnc.slavePath());
   options.environment.push_back({"STATION_UNATTENDED", "1"});
   options.environment.push_back({"STATION_UNATTENDED_WAIT", "2"});
+  options.environment.push_back({"UPDATE_WAIT", "0"});
   TmuxSession session(std::string("set -- /usr/lib/*/faketime/libfaketime.so.1; LD_PRELOAD=$1 FAKETIME='@") +
                           fakeStart + "' FAKETIME_DONT_RESET=1 exec ./STATION.BAT",
                       options);
@@ -497,6 +545,7 @@ TEST(StationRoadTest, TheServiceRunsTheStationInADetachedTmuxSession) {
   station.write("SCHEDULE.DMP",
                 listing({passLine("SAT1", "10:30:00", "10:40:00"), passLine("SAT2", "10:50:00", "11:00:00"),
                          passLine("SAT1", "11:10:00", "11:20:00")}));
+  fs::remove(station.file("STATION.CFG")); // UPDATE.BAT, run after the pause, keeps the listing
   std::ifstream unitFile(sourceDirectory / "service" / "satellite-station.user.service");
   const std::string unit{std::istreambuf_iterator<char>(unitFile), std::istreambuf_iterator<char>()};
   const std::string program = "ExecStart=/usr/libexec/satellite-station/station-service ";
@@ -517,6 +566,7 @@ TEST(StationRoadTest, TheServiceRunsTheStationInADetachedTmuxSession) {
   options.environment = kit.environment(tnc.slavePath());
   options.environment.push_back({"STATION_TMUX_SOCKET", socket});
   options.environment.push_back({"STATION_UNATTENDED_WAIT", "3"});
+  options.environment.push_back({"UPDATE_WAIT", "0"});
   options.environment.push_back({"HOME", home.path().string()});
   options.environment.push_back({"TMUX", std::nullopt});
   options.fakeStart = fakeStart;
@@ -566,6 +616,152 @@ TEST(StationRoadTest, TheServiceRunsTheStationInADetachedTmuxSession) {
   tmux({"kill-server"});
 }
 
+// Unattended, an abort form nobody answered (zav out of passes) has the loop run UPDATE.BAT before zav
+// starts again, logged in STATION.LOG; while zav keeps ending so, no more often than the interval asks.
+TEST(StationRoadTest, AnUnansweredAbortFormRunsTheUpdateFirst) {
+  for (const bool everyTime : {false, true}) {
+    SCOPED_TRACE(everyTime ? "no interval" : "ten minutes apart");
+    KitStation kit;
+    const StationDirectory& station = kit.directory();
+    fs::remove(station.file("STATION.CFG"));
+    station.write("SCHEDULE.DMP", listing({passLine("SAT1", "10:00:03", "10:00:13")}));
+    TmuxOptions options;
+    options.directory = station.path();
+    options.environment = kit.environment("/dev/no-such-tnc", 4);
+    options.environment.push_back({"STATION_UNATTENDED", "1"});
+    options.environment.push_back({"STATION_UNATTENDED_WAIT", "1"});
+    options.environment.push_back({"UPDATE_WAIT", "0"});
+    if (everyTime) {
+      options.environment.push_back({"STATION_UPDATE_INTERVAL", "0"});
+    }
+    TmuxSession session(std::string("set -- /usr/lib/*/faketime/libfaketime.so.1; LD_PRELOAD=$1 FAKETIME='@") +
+                            fakeStart + "' FAKETIME_DONT_RESET=1 exec ./STATION.BAT",
+                        options);
+    session.waitForEnd(30s);
+    const std::string log = station.read("STATION.LOG");
+    const std::vector<std::string> loop = logLines(log, true);
+    std::size_t updates = 0;
+    for (const std::string& line : loop) {
+      updates += line.ends_with("  loop  the abort form went unanswered: UPDATE.BAT runs before zav starts again.");
+    }
+    if (everyTime) {
+      EXPECT_GE(updates, 2U) << log;
+    } else {
+      EXPECT_EQ(updates, 1U) << log;
+    }
+    ASSERT_FALSE(loop.empty());
+    EXPECT_TRUE(loop.back().ends_with("zav has run 4 times, as STATION_ROUNDS asks: the loop ends.")) << log;
+  }
+}
+
+// The satellite's batch file waits for track to end by itself at LOS, however early nux hears the satellite;
+// only the loop's own end stops it sooner.
+TEST(StationRoadTest, TheTrackerFollowsThePassToItsEnd) {
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "the loop stopped" : "a pass to its end");
+    KitStation kit;
+    const StationDirectory& station = kit.directory();
+    station.write("SCHEDULE.DMP", passesFrom("10:30:00"));
+    station.write("STATION.CFG", station.read("STATION.CFG") + "rotator = 2 127.0.0.1:1\n");
+    // A tracker that follows its pass for three seconds, or until it is stopped.
+    station.writeExecutable("bin/track", "#!/bin/sh\n"
+                                         "trap 'trap \"\" TERM; echo stopped >> TRACKER; exit 0' TERM\n"
+                                         "for satellite; do :; done\n"
+                                         "echo \"following $satellite\" >> TRACKER\n"
+                                         "sleep 3 & wait $!\n"
+                                         "echo LOS >> TRACKER\n");
+    TncSimulator tnc({"--call", "SAT1-11"});
+    ASSERT_FALSE(tnc.slavePath().empty());
+    ProcessOptions options;
+    options.directory = station.path();
+    options.environment = kit.environment(tnc.slavePath(), 1);
+    options.environment.emplace_back("PATH", station.file("bin").string() + ":" + *options.environment[1].second);
+    options.fakeStart = fakeStart;
+    options.deadline = 30s;
+    if (stopped) {
+      std::future<ProcessResult> loop =
+          std::async(std::launch::async, [&] { return runProcess(station.file("STATION.BAT"), options); });
+      for (const auto deadline = std::chrono::steady_clock::now() + 15s;
+           !fs::exists(station.file("LOG.NUX")) && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(20ms);
+      }
+      ASSERT_TRUE(fs::exists(station.file("LOG.NUX")));
+      for (const std::string& process : processesIn(station.path())) {
+        if (process.ends_with(" STATION.BAT")) {
+          kill(std::stoi(process), SIGTERM);
+        }
+      }
+      EXPECT_EQ(loop.get().exitStatus, 0);
+      EXPECT_EQ(station.read("TRACKER"), "following SAT1\nstopped\n");
+    } else {
+      const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
+      ASSERT_FALSE(run.timedOut) << run.errorOutput;
+      EXPECT_EQ(station.read("TRACKER"), "following SAT1\nLOS\n");
+      EXPECT_TRUE(linesOf(station.read("LOG.NUX")).at(0).ends_with("Status = Pass OK"));
+    }
+  }
+}
+
+// station-service notices its session's end however it comes: here the session is killed on a tmux server
+// that keeps other sessions, as the operator's own server does.
+TEST(StationRoadTest, TheServiceNoticesItsSessionKilled) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  station.write("SCHEDULE.DMP", listing({passLine("SAT1", "10:30:00", "10:40:00")}));
+  const std::string socket = "station-service-kill-" + std::to_string(::getpid());
+  const auto tmux = [&](const std::vector<std::string>& arguments) {
+    ProcessOptions call;
+    call.arguments = {"-L", socket};
+    call.arguments.insert(call.arguments.end(), arguments.begin(), arguments.end());
+    call.environment = {{"TMUX", std::nullopt}};
+    return runProcess("/usr/bin/tmux", call);
+  };
+  ASSERT_EQ(tmux({"new-session", "-d", "-s", "operator", "sleep 60"}).exitStatus, 0);
+  ProcessOptions options;
+  options.arguments = {station.path().string()};
+  options.environment = kit.environment("/dev/null");
+  options.environment.push_back({"STATION_TMUX_SOCKET", socket});
+  options.environment.push_back({"TMUX", std::nullopt});
+  options.fakeStart = fakeStart;
+  options.deadline = 30s;
+  auto service = std::async(std::launch::async,
+                            [&] { return runProcess(sourceDirectory / "service" / "station-service", options); });
+  for (const auto deadline = std::chrono::steady_clock::now() + 10s;
+       !fs::exists(station.file("AOS.DMP")) && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(tmux({"kill-session", "-t", "=station"}).exitStatus, 0);
+  const auto killed = std::chrono::steady_clock::now();
+  const ProcessResult ended = service.get();
+  EXPECT_LT(std::chrono::steady_clock::now() - killed, 10s);
+  EXPECT_FALSE(ended.timedOut);
+  EXPECT_EQ(ended.exitStatus, 1) << ended.output;
+  EXPECT_NE(ended.output.find("the tmux session station ended before STATION.BAT did"), std::string::npos)
+      << ended.output;
+  EXPECT_EQ(tmux({"has-session", "-t", "=operator"}).exitStatus, 0);
+  tmux({"kill-server"});
+}
+
+// The station's time zone from STATION.CFG is every program's TZ, whatever the loop was started with.
+TEST(StationRoadTest, TheLoopGivesEveryProgramTheStationsTimeZone) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  // The clock's 10:00:02 UTC is 03:00:02 in Denver: zav launches the first pass only when it counts there.
+  station.write("SCHEDULE.DMP",
+                listing({passLine("SAT1", "03:00:03", "03:00:13"), passLine("SAT2", "03:30:00", "03:40:00"),
+                         passLine("SAT1", "03:50:00", "04:00:00")}));
+  station.write("STATION.CFG", station.read("STATION.CFG") + "time zone = America/Denver\n");
+  station.writeExecutable("SAT1.BAT", "#!/bin/sh\necho \"$TZ\" > ZONE\n");
+  ProcessOptions options;
+  options.directory = station.path();
+  options.environment = kit.environment("/dev/null", 1);
+  options.fakeStart = fakeStart;
+  options.deadline = 30s;
+  const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
+  ASSERT_FALSE(run.timedOut) << run.errorOutput;
+  EXPECT_EQ(station.read("ZONE"), "America/Denver\n");
+}
+
 TEST(StationRoadTest, DemoRunsOnePassWithoutAKeyboard) {
   StationDirectory base;
   ProcessOptions options;
@@ -573,6 +769,7 @@ TEST(StationRoadTest, DemoRunsOnePassWithoutAKeyboard) {
                          {"DEMO_LEAD", "2"},
                          {"DEMO_BIN", std::string(STATION_BIN_DIR)},
                          {"DEMO_DIR", base.file("demo").string()},
+                         {"DEMO_TRACK", "0"},
                          {"FAKETIME_DONT_FAKE_MONOTONIC", "1"}};
   options.fakeStart = "2030-01-15 10:00:00";
   options.deadline = 30s;

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <numbers>
+#include <optional>
 #include <sstream>
 
 namespace station {
@@ -97,6 +98,7 @@ TEST(PredictorSked, EveryPassReachesTheRealDrim) {
                                "elements = ELEMENTS.TXT\r\n"
                                "days = 2\r\n"
                                "hour offset = 1          # zav counts in UTC\r\n"
+                               "time zone = Europe/Berlin\r\n"
                                "satellite = 90011 SAT1\r\n"
                                "satellite = 90012 ISS 10 # only passes reaching 10 degrees\r\n"
                                "rotator = dummy          # a key of the tracker: passed over\r\n");
@@ -319,7 +321,8 @@ TEST(PredictorSked, WarningsLeaveTheOtherSatellitesPredicted) {
                                    "satellite = 90012 ISS\r\n"
                                    "satellite = 90014 GEO\r\n"
                                    "satellite = 12345 GONE\r\n"
-                                   "satellite = 90015 DOWN\r\n");
+                                   "satellite = 90015 DOWN\r\n"
+                                   "time zone = Europe/Berlin\r\n");
   // A file of 25 sets that cannot be read: 20 are named, the rest counted.
   std::string unreadable;
   for (int i = 0; i < 25; ++i)
@@ -362,7 +365,7 @@ TEST(PredictorSked, WarningsLeaveTheOtherSatellitesPredicted) {
 TEST(PredictorSked, AGeostationarySatelliteIsNamedInTheEmptyListing) {
   StationDirectory station;
   station.write("STATION.CFG", "site = 0 " + number(geostationaryLongitude()) +
-                                   " 10\r\nelements = G.TXT\r\nsatellite = 90014 GEO\r\n");
+                                   " 10\r\nelements = G.TXT\r\nsatellite = 90014 GEO\r\ntime zone = Europe/Berlin\r\n");
   station.write("G.TXT", geostationary + "\r\n");
   const ProcessResult sked = run(station, "sked");
   const std::vector<std::string> listing = linesOf(station.read("SCHEDULE.DMP"));
@@ -435,6 +438,104 @@ TEST(PredictorSked, WrongInputStopsWithItsPlaceAndWritesNothing) {
     EXPECT_EQ(station.read("SCHEDULE.DMP"), "the old listing\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(station.path()), {}), c.settings ? 3 : 2);
   }
+}
+
+// One time base for the station: the listing is made in STATION.CFG's time zone (without one, the machine's)
+// whatever TZ sked is started with, and its hour offset is ZAV.CFG's, which zav counts with.
+TEST(PredictorSked, TheListingsTimeBaseIsTheStationsWhateverTheEnvironment) {
+  struct Case {
+    const char* what;
+    std::string settings;  // after the site and the element file
+    std::string zavOffset; // ZAV.CFG's fourth line; empty: no ZAV.CFG
+    const char* header;    // in the listing's time line
+  };
+  const std::vector<Case> cases = {
+      {"the station's zone", "time zone = Europe/Berlin\r\n", "", "(TZ Europe/Berlin) less 0 h"},
+      {"the machine's zone", "", "", "local time less 0 h"},
+      {"ZAV.CFG's hour offset", "time zone = Europe/Berlin\r\n", "1", "(TZ Europe/Berlin) less 1 h"},
+      {"the same hour offset in both files", "hour offset = -2\r\n", "-2", " less -2 h"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StationDirectory station;
+    station.write("STATION.CFG", "site = 51.45 5.48 20\r\nelements = E.TXT\r\ndays = 1\r\n" + c.settings);
+    station.write("E.TXT", issLike);
+    if (!c.zavOffset.empty())
+      station.write("ZAV.CFG", ". ; directory\r\n60\r\n300\r\n" + c.zavOffset + " ; hour offset\r\n2\r\n");
+    std::vector<std::string> listings;
+    for (const std::optional<std::string>& zone :
+         {std::optional<std::string>("America/Denver"), std::optional<std::string>("Asia/Tokyo"),
+          std::optional<std::string>()}) {
+      ProcessOptions options;
+      options.directory = station.path();
+      options.arguments = {"--start", localStart};
+      options.environment = {{"TZ", zone}};
+      const ProcessResult sked = test::runProcess(test::programPath("sked"), options);
+      ASSERT_EQ(sked.exitStatus, 0) << sked.errorOutput;
+      if (zone) {
+        EXPECT_NE(sked.errorOutput.find("sked: note: TZ=" + *zone + " of the environment is not the station's"),
+                  std::string::npos)
+            << sked.errorOutput;
+      }
+      listings.push_back(station.read("SCHEDULE.DMP"));
+    }
+    EXPECT_EQ(listings[0], listings[1]);
+    EXPECT_EQ(listings[0], listings[2]);
+    EXPECT_NE(listings[0].find(c.header), std::string::npos) << listings[0];
+    EXPECT_EQ(listings[0].find("Denver"), std::string::npos);
+  }
+}
+
+// A time base the station cannot count in is refused before anything is written, naming the files.
+TEST(PredictorSked, AConflictingTimeBaseIsRefused) {
+  struct Case {
+    const char* what;
+    std::string settings;
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"another hour offset than ZAV.CFG's",
+       "hour offset = 2\r\n",
+       {},
+       "sked: STATION.CFG: hour offset 2 differs from ZAV.CFG's 0 (its line 4), which zav counts with"},
+      {"another hour offset on the command line", "", {"--hour-offset", "3"}, "hour offset 3 differs from ZAV.CFG's 0"},
+      {"a zone the database does not hold",
+       "time zone = Mars/Olympus\r\n",
+       {},
+       "sked: STATION.CFG:3: time zone must name a zone of the time zone database, such as Europe/Berlin or UTC "
+       "(\"Mars/Olympus\")"},
+      {"a path for a zone", "time zone = ../../etc/passwd\r\n", {}, "time zone must name a zone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StationDirectory station;
+    station.write("STATION.CFG", "site = 51.45 5.48 20\r\nelements = E.TXT\r\n" + c.settings);
+    station.write("E.TXT", issLike);
+    station.write("ZAV.CFG", ". ; directory\r\n60\r\n300\r\n0 ; hour offset\r\n2\r\n");
+    const ProcessResult sked = run(station, "sked", c.arguments, false);
+    EXPECT_EQ(sked.exitStatus, 2);
+    EXPECT_NE(sked.errorOutput.find(c.message), std::string::npos) << sked.errorOutput;
+    EXPECT_FALSE(station.exists("SCHEDULE.DMP"));
+  }
+}
+
+// The batch files read a setting through sked: its value as given, nothing when the file gives none, and a
+// wrong file or key refused as every run refuses it.
+TEST(PredictorSked, PrintSettingTellsTheBatchFilesAValue) {
+  StationDirectory station;
+  const auto print = [&](const std::string& key) { return run(station, "sked", {"--print-setting", key}, false); };
+  EXPECT_EQ(print("time zone").output, ""); // no STATION.CFG: the default
+  station.write("STATION.CFG", "site = 51.45 5.48 20\r\ntime  zone = America/Denver # the shack's\r\n");
+  EXPECT_EQ(print("time zone").output, "America/Denver\n");
+  EXPECT_EQ(print("days").output, "");
+  const ProcessResult unknown = print("colour");
+  EXPECT_EQ(unknown.exitStatus, 2);
+  EXPECT_NE(unknown.errorOutput.find("unknown key \"colour\""), std::string::npos) << unknown.errorOutput;
+  station.write("STATION.CFG", "site = 95 5 0\r\ntime zone = UTC\r\n");
+  const ProcessResult wrong = print("time zone");
+  EXPECT_EQ(wrong.exitStatus, 2);
+  EXPECT_EQ(wrong.output, "");
 }
 
 TEST(PredictorSked, OptionsOverrideTheSettingsFile) {
@@ -518,6 +619,45 @@ TEST(PredictorSked, TheKitsUpdateGoesFromElementsToThePassFile) {
   std::filesystem::last_write_time(station.file("ELEMENTS.TXT"), listed + std::chrono::seconds(1));
   const ProcessResult fresh = update();
   EXPECT_NE(fresh.output.find("passes of 2 satellites"), std::string::npos) << fresh.output;
+
+  // drim's settings changed: the pass file is made again from the same listing, with the new minimum.
+  const std::string passes = station.read("AOS.DMP");
+  station.write("DRIM.CFG", "SAT1 ;\r\n60 ; minimum elevation\r\n");
+  std::filesystem::last_write_time(station.file("DRIM.CFG"),
+                                   std::filesystem::last_write_time(station.file("AOS.DMP")) + std::chrono::seconds(1));
+  update();
+  EXPECT_LT(linesOf(station.read("AOS.DMP")).size(), linesOf(passes).size());
+
+  // Fetched elements (a local file through curl): a file with sets of other satellites only, an empty one and
+  // a missing one leave the station's element file as it was; one with the station's satellites replaces it.
+  const std::string elements = station.read("ELEMENTS.TXT");
+  station.write("STATION.CFG",
+                station.read("STATION.CFG") + "elements url = file://" + station.file("FETCHED.TXT").string() + "\n");
+  struct Fetch {
+    const char* what;
+    std::optional<std::string> fetched;
+    const char* warning;
+  };
+  const std::vector<Fetch> kept = {
+      {"other satellites only", lowPolar + issLike, "holds 2 element sets but none of the satellites of STATION.CFG"},
+      {"no set", "nothing here\r\n", "holds no element set"},
+      {"a failed download", std::nullopt, "failed (curl exit status 37)"},
+  };
+  for (const Fetch& f : kept) {
+    SCOPED_TRACE(f.what);
+    std::filesystem::remove(station.file("FETCHED.TXT"));
+    if (f.fetched)
+      station.write("FETCHED.TXT", *f.fetched);
+    const ProcessResult fetch = update();
+    EXPECT_NE(fetch.errorOutput.find(f.warning), std::string::npos) << fetch.errorOutput;
+    EXPECT_NE(fetch.errorOutput.find("ELEMENTS.TXT stays as it was"), std::string::npos) << fetch.errorOutput;
+    EXPECT_EQ(station.read("ELEMENTS.TXT"), elements);
+  }
+  station.write("FETCHED.TXT", elements + lowPolar);
+  const ProcessResult fetched = update();
+  EXPECT_NE(fetched.output.find("sked: fetched 4 element sets into ELEMENTS.TXT"), std::string::npos)
+      << fetched.output << fetched.errorOutput;
+  EXPECT_EQ(station.read("ELEMENTS.TXT"), elements + lowPolar);
 }
 
 TEST(PredictorSked, HelpAndVersion) {

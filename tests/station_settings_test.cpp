@@ -93,7 +93,8 @@ TEST(StationSettings, OptionHelpComesFromTheTable) {
             "  --days N                   length of the window in days (default 7)\n"
             "  --minimum-elevation DEG    passes must reach this elevation (default 0)\n"
             "  --horizon DEG|AZ:EL...     AOS and LOS are the crossings of this elevation or mask (default 0)\n"
-            "  --hour-offset H            hours taken from the local time, as in ZAV.CFG (default 0)\n"
+            "  --hour-offset H            hours taken from the local time, as in ZAV.CFG (default: ZAV.CFG's, else 0)\n"
+            "  --time-zone ZONE           the station's time zone, e.g. Europe/Berlin (default: the machine's)\n"
             "  --age-limit DAYS           warn about elements older than this (default 7)\n");
   for (const station::KeyRow& row : station::stationKeys()) {
     EXPECT_EQ(station::findKey(row.key.ends_with(" *") ? std::string(row.key.substr(0, row.key.size() - 1)) + "X"

@@ -54,7 +54,7 @@ TEST(PagesTest, SkyPlotNorthUpElevationFromRimToCentre) {
   status::Pass p = status::passOf("SAT1", 0, 20);
   // Rising in the north on the horizon, overhead, setting in the east at 45 degrees.
   p.track = {{0, 0}, {200, 90}, {90, 45}};
-  const std::string svg = status::skyPlot(p, 10, 200);
+  const std::string svg = status::skyPlot(p, {{0, 10}}, 200);
   EXPECT_NE(svg.find("data-track-points=\"3\""), std::string::npos);
   EXPECT_NE(svg.find("points=\"0.0,-100.0 0.0,0.0 50.0,0.0\""), std::string::npos) << svg;
   // AOS and LOS marked where the track begins and ends; the horizon at 10 degrees.
@@ -62,6 +62,10 @@ TEST(PagesTest, SkyPlotNorthUpElevationFromRimToCentre) {
   EXPECT_NE(svg.find("x=\"45.5\" y=\"-4.5\"><title>LOS"), std::string::npos);
   EXPECT_NE(svg.find("<circle class=\"horizon\" r=\"88.9\">"), std::string::npos);
   EXPECT_NE(svg.find("aria-label=\"Sky track of SAT1"), std::string::npos);
+  // A skyline mask: the hidden sky between the rim and the mask's points.
+  const std::string masked = status::skyPlot(p, {{0, 10}, {90, 45}, {180, 0}, {270, 90}}, 200);
+  EXPECT_NE(masked.find("A100,100 0 1,0 -100,0ZM0.0,-88.9L50.0,0.0L0.0,100.0L0.0,0.0Z\""), std::string::npos) << masked;
+  EXPECT_EQ(masked.find("class=\"horizon\""), std::string::npos);
 }
 
 TEST(PagesTest, TracksKeepTheirPointsInTheStore) {

@@ -65,7 +65,7 @@ inline void writeFixtureStation(const station::test::StationDirectory& station, 
   }
   station.write("STATION.CFG", "site = 52.37 4.90 5\n"
                                "elements = ELEMENTS.TXT\n"
-                               "horizon = 5\n"
+                               "horizon = 0:5 90:10 180:5 270:0\n"
                                "age limit = 7\n"
                                "satellite = 90001 SAT1\n"
                                "satellite = 90002 SAT2\n"

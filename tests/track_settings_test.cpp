@@ -55,7 +55,7 @@ TEST(TrackerSettings, EveryKeyAndTheDefaults) {
                               "rig options = civaddr=0xa2 serial_handshake=Hardware\n");
   const station::StationSettings& s = all.station;
   EXPECT_EQ(all.satellite.catalogNumber, 43017);
-  EXPECT_DOUBLE_EQ(all.satellite.minimumElevationDeg, 5.0);
+  EXPECT_DOUBLE_EQ(all.satellite.minimumElevation, 5.0);
   ASSERT_EQ(s.elementFiles.size(), 2u);
   EXPECT_EQ(s.elementFiles[1].path, "/srv/omm.csv");
   ASSERT_TRUE(s.rotator);
@@ -89,7 +89,7 @@ TEST(TrackerSettings, EveryKeyAndTheDefaults) {
 
   // The satellite's own minimum elevation wins over the station's.
   EXPECT_DOUBLE_EQ(
-      settingsOf(essentials + "satellite = 25544 ISS 10\nminimum elevation = 5\n", "ISS").satellite.minimumElevationDeg,
+      settingsOf(essentials + "satellite = 25544 ISS 10\nminimum elevation = 5\n", "ISS").satellite.minimumElevation,
       10.0);
   EXPECT_FALSE(settingsOf(essentials + "park = none\n").station.park);
 }

@@ -34,10 +34,21 @@ COM2) device=${COM2:-/dev/ttyS1} ;;
 *) fail "the first line of NUX.CFG names no port COM1 or COM2." ;;
 esac
 [ -c "$device" ] || fail "the TNC's serial device $device ($port) is missing: set $port to the TNC's device, for example $port=/dev/ttyUSB0."
+# A device the station's user may not use: who owns it and how, and the way to access. Its group is the way
+# when that group may read and write it and is not root's (joining root's group would open far more than a
+# port); otherwise a udev rule gives the device such a group.
 if [ ! -r "$device" ] || [ ! -w "$device" ]; then
   user=$(id -un 2>/dev/null || id -u)
-  group=$(stat -c %G "$device" 2>/dev/null || echo dialout)
-  fail "the user $user may not read and write the TNC's serial device $device ($port): add $user to the group that owns it, $group (sudo usermod -a -G $group $user), and log in again."
+  owner=$(stat -L -c %U:%G "$device" 2>/dev/null)
+  mode=$(stat -L -c %A "$device" 2>/dev/null)
+  group=${owner#*:}
+  case "$group:$mode" in
+  root:* | *:????[!r]* | *:?????[!w]*)
+    advice="give it a group of its own with a udev rule, for example the line SUBSYSTEM==\"tty\", KERNEL==\"${device##*/}\", GROUP=\"dialout\", MODE=\"0660\" in /etc/udev/rules.d/70-tnc.rules (then sudo udevadm trigger), add $user to that group (sudo usermod -a -G dialout $user) and log in again."
+    ;;
+  *) advice="add $user to its group $group (sudo usermod -a -G $group $user) and log in again." ;;
+  esac
+  fail "the user $user may not read and write the TNC's serial device $device ($port), owned by $owner with mode $mode: $advice"
 fi
 
 # A marker left from an earlier pass must not count for this one.

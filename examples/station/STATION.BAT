@@ -13,33 +13,56 @@
 # satellite's batch file fails (for example because the TNC's device is missing), the loop writes a line to
 # STATION.LOG (date, time, satellite, reason) and goes on to the next pass. It stops with a message only for
 # what no later pass can survive: a missing program, pass file or setting file, or zav ending without writing
-# TRACK.BAT (zav has shown why).
+# TRACK.BAT (zav has shown why). Every end of the loop, a stop or an end asked for, is a line of STATION.LOG
+# too, with "loop" where a pass's line has its satellite, so that the reason outlives the terminal.
+#
+# The station's time zone (STATION.CFG's "time zone", as sked --print-setting tells it; without one the
+# machine's) is TZ for every program the loop runs, so that zav counts in the time base of sked's listing.
 #
 # STATION_UNATTENDED=1 (the kit's service sets it): the pause of the abort form ends by itself after
-# STATION_UNATTENDED_WAIT seconds (60), so a station nobody attends goes on.
+# STATION_UNATTENDED_WAIT seconds (60), so a station nobody attends goes on. An abort form nobody answered
+# (zav out of passes, say) has the loop run UPDATE.BAT (with the word AGAIN: predict and convert afresh) before
+# zav starts again, logged in STATION.LOG; while zav keeps ending so, no more often than every
+# STATION_UPDATE_INTERVAL seconds (600).
 # STATION_ROUNDS=N ends the loop, with exit status 0, once zav has run N times (for rehearsals and tests).
 
 set -u
 cd "$(dirname "$0")" || exit 1
 
 say() { printf 'STATION.BAT: %s\n' "$*" >&2; }
+
 # The station's pages (status(1)): brought up to date at the start, after every pass and when the loop ends. A
 # station without status, or a status that fails (it says why), goes on.
 pages() { command -v status >/dev/null 2>&1 && status "$@" </dev/null >/dev/null; return 0; }
+
+# One line in STATION.LOG (a DOS text file, as the station's other logs): date, time, who, what.
+logLine() {
+  printf '%s  %s  %s\r\n' "$(date '+%m-%d-%Y  %H:%M:%S')" "$1" "$2" >>STATION.LOG ||
+    say "STATION.LOG could not be written."
+}
+
+# The loop ends as asked (exit status 0), its reason on the terminal, in STATION.LOG and on the pages.
+endLoop() {
+  say "$*"
+  logLine loop "$*"
+  pages --loop stopped --reason "$*"
+  exit 0
+}
+# The loop stops for what no later pass can survive (exit status 1, so a service starts it again).
 stop() {
   say "$*"
   say "the station stops."
+  logLine loop "the station stops: $*"
   pages --loop stopped --reason "$*"
   exit 1
 }
 
-# A fault of one pass: one line in STATION.LOG (a DOS text file, as the station's other logs), and on.
+# A fault of one pass: one line in STATION.LOG, and on.
 logPass() {
   satellite=$1
   shift
   say "$*"
-  printf '%s  %s  %s\r\n' "$(date '+%m-%d-%Y  %H:%M:%S')" "$satellite" "$*" >>STATION.LOG ||
-    say "STATION.LOG could not be written."
+  logLine "$satellite" "$*"
   say "the pass of $satellite is left; the station goes on with the next pass."
 }
 
@@ -74,15 +97,19 @@ passOn() {
     done
     wait "$child"
   fi
-  say "$1 received: the loop ends."
-  pages --loop stopped --reason "$1 received"
-  exit 0
+  endLoop "$1 received: the loop ends."
 }
 trap 'passOn TERM' TERM
 trap 'passOn HUP' HUP
 trap 'passOn INT' INT
+# With childErrors set, the program's standard error goes to that file.
+childErrors=
 run() {
-  env --default-signal=INT,QUIT "$@" <&4 4<&- &
+  if [ -n "$childErrors" ]; then
+    env --default-signal=INT,QUIT "$@" <&4 4<&- 2>"$childErrors" &
+  else
+    env --default-signal=INT,QUIT "$@" <&4 4<&- &
+  fi
   child=$!
   wait "$child"
   status=$?
@@ -133,12 +160,13 @@ unattendedWait() {
 }
 
 # PAUSE: waits for one key. Ctrl-C (the terminal's interrupt) ends the loop; at the end of a non-terminal
-# input the loop ends too, so that nothing spins. An unattended station's pause ends by itself.
+# input the loop ends too, so that nothing spins. An unattended station's pause ends by itself, and then
+# `unanswered` is 1.
 pause() {
   if [ -t 0 ]; then
     # Ctrl-C is caught before the prompt shows, so that no key pressed after it is lost.
     saved=$(stty -g)
-    trap 'stty "$saved"; printf "\n"; say "the loop ends."; exit 0' INT
+    trap 'stty "$saved"; printf "\n"; endLoop "Ctrl-C at the pause: the loop ends."' INT
     trap 'stty "$saved"; printf "\n"; passOn TERM' TERM
     trap 'stty "$saved"; printf "\n"; passOn HUP' HUP
     printf 'Press any key to continue . . . '
@@ -147,7 +175,13 @@ pause() {
       # Reads give up after a second without a key, until a key comes or the wait is over.
       stty -icanon -echo min 0 time 10
       until=$(($(date +%s) + limit))
-      while [ "$(dd bs=1 count=1 2>/dev/null | wc -c)" -eq 0 ] && [ "$(date +%s)" -lt "$until" ]; do :; done
+      unanswered=1
+      while [ "$(date +%s)" -lt "$until" ]; do
+        if [ "$(dd bs=1 count=1 2>/dev/null | wc -c)" -ne 0 ]; then
+          unanswered=0
+          break
+        fi
+      done
     else
       stty -icanon -echo min 1 time 0
       # Waited for in the background, so that TERM and HUP end the pause at once.
@@ -161,8 +195,7 @@ pause() {
     printf 'Press any key to continue . . . '
     if ! read -r _; then
       printf '\n'
-      say "the loop ends (no more input)."
-      exit 0
+      endLoop "the loop ends (no more input)."
     fi
   fi
   printf '\n'
@@ -213,32 +246,74 @@ runTrack() {
   done 3<"$1"
 }
 
+# The station's time zone for every program: STATION.CFG's, as sked reads it; none given, the machine's.
+stationTimeZone() {
+  [ -f STATION.CFG ] && command -v sked >/dev/null 2>&1 || return 0
+  zone=$(sked --print-setting "time zone") || stop "STATION.CFG holds wrong settings (sked's message is above)."
+  if [ -n "$zone" ]; then
+    TZ=$zone
+    export TZ
+  else
+    unset TZ
+  fi
+}
+
+# UPDATE.BAT after an abort form nobody answered, at most once every STATION_UPDATE_INTERVAL seconds.
+updateAgain() {
+  interval=${STATION_UPDATE_INTERVAL:-600}
+  case "$interval" in "" | *[!0-9]*) interval=600 ;; esac
+  now=$(date +%s)
+  [ -z "$updated" ] || [ $((now - updated)) -ge "$interval" ] || return 0
+  updated=$now
+  logLine loop "the abort form went unanswered: UPDATE.BAT runs before zav starts again."
+  runBatch UPDATE.BAT AGAIN || logLine loop "UPDATE.BAT failed (exit status $?); zav starts again."
+}
+
 checkStation
+stationTimeZone
 STATION_REASON=$(mktemp) || stop "no temporary file could be made."
 export STATION_REASON
-trap 'rm -f "$STATION_REASON"' EXIT
+zavErrors=$(mktemp) || stop "no temporary file could be made."
+trap 'rm -f "$STATION_REASON" "$zavErrors"' EXIT
 
-runBatch UPDATE.BAT START || stop "UPDATE.BAT could not bring the pass file up to date."
+: >"$STATION_REASON"
+if ! runBatch UPDATE.BAT START; then
+  reason=$(sed -n '$p' "$STATION_REASON" 2>/dev/null)
+  stop "UPDATE.BAT could not bring the pass file up to date${reason:+: $reason}."
+fi
 [ -f "AOS.DMP" ] || stop "there is no pass file AOS.DMP in $(pwd)."
 pages --loop started
 
 track=$(trackFile)
 rounds=0
+updated=
 while :; do
   # A TRACK.BAT left from the round before must never run twice. A TRACK.BAT that is a symbolic link stays
   # one: the file it points to is emptied instead, and zav writes through the link.
   if [ -L "$track" ]; then : >"$track"; else rm -f "$track"; fi
+  # zav's standard error is kept, so that the reason of a stop reaches STATION.LOG with its last line.
+  childErrors=$zavErrors
   run zav
+  childErrors=
   ended=$(date +%s)
   rounds=$((rounds + 1))
-  [ -s "$track" ] || stop "zav ended without writing $track (its message is above)."
+  cat "$zavErrors" >&2
+  if [ ! -s "$track" ]; then
+    reason=$(sed -n '$p' "$zavErrors")
+    [ -n "$reason" ] || reason="its message is above"
+    stop "zav ended without writing $track ($reason)."
+  fi
   launched=0
+  unanswered=0
   runTrack "$track"
   pages
   if [ -n "${STATION_ROUNDS:-}" ] && [ "$rounds" -ge "$STATION_ROUNDS" ]; then
-    say "zav has run $rounds times, as STATION_ROUNDS asks: the loop ends."
-    pages --loop stopped --reason "zav has run $rounds times, as STATION_ROUNDS asks"
-    exit 0
+    endLoop "zav has run $rounds times, as STATION_ROUNDS asks: the loop ends."
   fi
-  [ "$launched" -eq 0 ] || waitForAos "$ended"
+  if [ "$launched" -ne 0 ]; then
+    updated=
+    waitForAos "$ended"
+  elif [ "$unanswered" -eq 1 ]; then
+    updateAgain
+  fi
 done

@@ -1,15 +1,17 @@
 #!/bin/sh
 # UPDATE.BAT: brings the station's data up to date. zav runs it when passes run low and on Ctrl-U, and starts
-# over from the pass file when it ends; STATION.BAT runs it once at its start (with the word START).
+# over from the pass file when it ends; STATION.BAT runs it once at its start (with the word START), and
+# after an abort form nobody answered (with the word AGAIN: zav may have run out of passes).
 #
 #   0. sked predicts the passes of the satellites of STATION.CFG into SCHEDULE.DMP, when an element file it
-#      names (or STATION.CFG) is newer than the listing, and writes the bulletin that TEB.CFG names from the
-#      same elements; with an "elements url" in STATION.CFG it first fetches the element file (with curl).
+#      names (or STATION.CFG) is newer than the listing (with AGAIN: always, since the listing's days may have
+#      run out), and writes the bulletin that TEB.CFG names from the same elements; with an "elements url" in
+#      STATION.CFG it first fetches the element file (with curl).
 #      Without STATION.CFG, or without sked on PATH, this step is left out.
 #   1. A new listing that an outside orbit-prediction program has left as NEW/SCHEDULE.DMP replaces
 #      SCHEDULE.DMP.
-#   2. drim turns SCHEDULE.DMP into the pass file AOS.DMP, when the listing is newer than the pass file;
-#      an unchanged listing is not converted again, so marks made in zav's editor stay.
+#   2. drim turns SCHEDULE.DMP into the pass file AOS.DMP, when the listing or drim's settings DRIM.CFG are
+#      newer than the pass file; otherwise it is not converted again, so marks made in zav's editor stay.
 #   3. teb writes the Keplerian elements of the bulletin that TEB.CFG names into the tracking program's
 #      orbit file IT.ORB, when that bulletin is there.
 #
@@ -27,8 +29,10 @@ waitSeconds=${UPDATE_WAIT:-60}
 say() { printf 'UPDATE.BAT: %s\n' "$*" >&2; }
 # The station's pages (status(1)) learn of each new listing and of an update that failed.
 pages() { command -v status >/dev/null 2>&1 && status "$@" </dev/null >/dev/null; return 0; }
+# Stops the station; the reason goes also into the file STATION_REASON names when STATION.BAT set it.
 stopStation() {
   say "$*"
+  [ -z "${STATION_REASON:-}" ] || printf '%s\n' "$*" >"$STATION_REASON"
   pages --update failed --reason "$*"
   if [ -f "AOS.DMP" ]; then
     mv -f "AOS.DMP" "AOS.OLD"
@@ -44,10 +48,14 @@ if [ -f "TEB.CFG" ]; then
 fi
 
 if [ -f "STATION.CFG" ] && command -v sked >/dev/null 2>&1; then
+  newer=--when-newer
+  [ "${1:-}" != AGAIN ] || newer=
   if [ -n "$bulletin" ]; then
-    sked --fetch --when-newer --bulletin "$bulletin"
+    # shellcheck disable=SC2086 # an empty $newer is no word
+    sked --fetch $newer --bulletin "$bulletin"
   else
-    sked --fetch --when-newer
+    # shellcheck disable=SC2086
+    sked --fetch $newer
   fi || {
     say "sked found wrong settings or element files (above): SCHEDULE.DMP stays as it was."
     pages --update failed --reason "sked found wrong settings or element files"
@@ -65,11 +73,11 @@ command -v drim >/dev/null 2>&1 || stopStation "the converter drim is not instal
 [ -f "SCHEDULE.DMP" ] || stopStation "there is no listing SCHEDULE.DMP in $(pwd) (nor a new one in $newListing)."
 
 # shellcheck disable=SC3013 # dash and bash both compare modification times with -nt
-if [ ! -f "AOS.DMP" ] || [ "SCHEDULE.DMP" -nt "AOS.DMP" ]; then
+if [ ! -f "AOS.DMP" ] || [ "SCHEDULE.DMP" -nt "AOS.DMP" ] || [ "DRIM.CFG" -nt "AOS.DMP" ]; then
   drim
   pages --update done
 elif [ "${1:-}" != START ]; then
-  say "the listing SCHEDULE.DMP has not changed since the last update: no new passes."
+  say "neither the listing SCHEDULE.DMP nor DRIM.CFG has changed since the last update: no new passes."
   say "bring new element sets (or leave a new listing in $newListing)."
   # An unattended station (STATION_UNATTENDED=1) waits the time instead of a key nobody will press.
   if [ -t 0 ] && [ "${STATION_UNATTENDED:-}" != 1 ]; then
