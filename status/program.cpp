@@ -33,12 +33,9 @@ const char* const statusUsage =
 
 namespace {
 
-Seconds passKeyTime(const Pass& p) {
-  return p.aos;
-}
-
+// A pass is known by its satellite and its AOS.
 std::string passKey(const Pass& p) {
-  return p.satellite + '\n' + std::to_string(passKeyTime(p));
+  return p.satellite + '\n' + std::to_string(p.aos);
 }
 
 bool sameRow(const StoredPass& a, const StoredPass& b) {
@@ -142,6 +139,9 @@ Overview StatusProgram::overview(Seconds now) {
   if (!options_.update.empty()) {
     store.setFact("update", {options_.update + (options_.reason.empty() ? "" : ": " + options_.reason), now});
   }
+  // What the batch files said is said once, not again at each rewrite of the server.
+  options_.loop.clear();
+  options_.update.clear();
   StationView view = readStation(now);
   notifyCommand_ = view.notifyCommand;
   port_ = view.statusPort;

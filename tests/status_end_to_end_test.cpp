@@ -168,6 +168,38 @@ TEST(StatusEndToEndTest, EachEventCallsForHelpOnceAcrossRuns) {
   EXPECT_NE(summary(station).find("H SAT1 2026-12-21T06:00:00Z fault\n"), std::string::npos);
 }
 
+TEST(StatusEndToEndTest, TheLoopsEndIsShownAndCalledForOnce) {
+  StationDirectory station;
+  writeFixtureStation(station, "notify = sh ./record.sh\n");
+  station.write("record.sh", "printf '%s|%s\\n' \"$STATION_EVENT\" \"$STATION_TEXT\" >>calls.txt\n");
+  const auto state = [&] {
+    const std::string json = station.read("status/status.json");
+    const auto at = json.find("\"state\": \"");
+    return json.substr(at + 10, json.find('"', at + 10) - at - 10);
+  };
+  const auto stoppedCalls = [&] {
+    std::istringstream calls(station.read("calls.txt"));
+    int count = 0;
+    for (std::string line; std::getline(calls, line);) {
+      count += line.starts_with("stopped|The station's loop stopped at 2026-12-21 12:00:00 UTC: ") ? 1 : 0;
+    }
+    return count;
+  };
+  ASSERT_EQ(runStatus(station, {"--loop", "stopped", "--reason", "zav ended without writing TRACK.BAT"}).exitStatus, 0);
+  EXPECT_EQ(state(), "stopped");
+  ASSERT_EQ(runStatus(station).exitStatus, 0);
+  EXPECT_EQ(stoppedCalls(), 1);
+  ASSERT_EQ(runStatus(station, {"--loop", "started"}).exitStatus, 0);
+  EXPECT_EQ(state(), "counting-down");
+  // The loop's own line in STATION.LOG tells of its end too, and is no pass's fault.
+  station.write("STATION.LOG",
+                station.read("STATION.LOG") + "12-21-2026  12:00:00  loop  TERM received: the loop ends.\r\n");
+  ASSERT_EQ(runStatus(station).exitStatus, 0);
+  EXPECT_EQ(state(), "stopped");
+  EXPECT_EQ(summary(station), expectedSummary());
+  EXPECT_EQ(stoppedCalls(), 2);
+}
+
 TEST(StatusEndToEndTest, AHangingCommandIsCutAtItsLimit) {
   StationDirectory station;
   writeFixtureStation(station, "notify = sleep 1000\n");
@@ -352,7 +384,7 @@ TEST(StatusEndToEndTest, ThePageInARealBrowserAtTwoWidths) {
     // The page asks for nothing outside itself, and the console stays silent.
     EXPECT_EQ(count(html, std::regex(R"(\ssrc=|<link|url\()")), 0);
     EXPECT_EQ(count(html, std::regex(R"re(href="(https?:)?//)re")), 0);
-    EXPECT_EQ(dom.errorOutput.find(":CONSOLE("), std::string::npos) << dom.errorOutput;
+    EXPECT_EQ(dom.errorOutput.find(":CONSOLE"), std::string::npos) << dom.errorOutput;
 
     const std::string shot = std::string(STATUS_ARTIFACT_DIR) + "/status-" +
                              std::string(size).substr(0, std::string(size).find(',')) + ".png";
@@ -367,7 +399,7 @@ TEST(StatusEndToEndTest, ThePageInARealBrowserAtTwoWidths) {
       chromium(station, {"--window-size=390,844", "--dump-dom", server.url("/passes/SAT1-20261221T020000Z.html")});
   EXPECT_EQ(count(pass.output, std::regex(R"(data-plot="trace")")), 3);
   EXPECT_EQ(count(pass.output, std::regex(R"re(<polyline class="(track|rotator)" data-points="5")re")), 6);
-  EXPECT_EQ(pass.errorOutput.find(":CONSOLE("), std::string::npos) << pass.errorOutput;
+  EXPECT_EQ(pass.errorOutput.find(":CONSOLE"), std::string::npos) << pass.errorOutput;
 }
 
 } // namespace

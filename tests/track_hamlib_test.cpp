@@ -329,6 +329,13 @@ TEST(TrackerHamlib, GeostationaryFollowedForMinutes) {
   EXPECT_EQ(refused.errors(), "track: " + advice + "\n");
   EXPECT_NE(station.read("TRACK.LOG").find("QO100 not followed: " + advice), std::string::npos);
 
+  // The dry run: the span from now, joined where the satellite stands.
+  TrackRun dry(station, "2026-12-21 10:00:00", 1, {"--dry-run", "--for", "30", "QO100"});
+  ASSERT_EQ(dry.wait(20s), 0) << dry.errors();
+  EXPECT_NE(dry.output().find("LOS      2026-12-21 10:30:00 UTC (2026-12-21 10:30:00 UTC)"), std::string::npos)
+      << dry.output();
+  EXPECT_EQ(dry.output().find("to the AOS point"), std::string::npos) << dry.output();
+
   // The kit's batch file for it, as the operator runs it.
   std::filesystem::copy_file(std::string(TRACKER_TEST_DIR) + "/../examples/station/QO100.BAT",
                              station.file("QO100.BAT"));

@@ -75,17 +75,28 @@ bool SystemStopControl::stopRequested() {
 }
 
 void SystemStopControl::endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) {
-  // A watchdog beside the tracker, on the same clock: it is never joined, and the process ends with it.
-  std::thread([this, t, logPath, logLine] {
-    while (clock_.now() < t.unixSeconds)
-      clock_.sleepFor(1000);
+  // A watchdog beside the tracker, on the same clock, until the run is over.
+  if (watchdog_.joinable())
+    return;
+  watchdog_ = std::thread([this, t, logPath, logLine] {
+    while (clock_.now() < t.unixSeconds) {
+      if (calledOff_)
+        return;
+      clock_.sleepFor(200);
+    }
     const int log = ::open(logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (log >= 0) {
       [[maybe_unused]] const ssize_t written = ::write(log, logLine.data(), logLine.size());
       ::close(log);
     }
     std::_Exit(0);
-  }).detach();
+  });
+}
+
+SystemStopControl::~SystemStopControl() {
+  calledOff_ = true;
+  if (watchdog_.joinable())
+    watchdog_.join();
 }
 
 Tracker::Tracker(TrackerOptions options, station::Clock& clock, StopControl& stop, Devices& devices,
@@ -322,6 +333,7 @@ void Tracker::spanFromNow() {
   if (!found.alwaysUp && !found.passes.empty() && found.passes.front().los < end)
     pass_.los = found.passes.front().los;
   pass_.aosAzimuthDeg = first.azimuthDeg;
+  spanStartElevation_ = first.elevationDeg;
   pass_.losAzimuthDeg = lookAt(pass_.los).azimuthDeg;
   pass_.culmination = now;
   pass_.maxElevationDeg = first.elevationDeg;
@@ -384,7 +396,9 @@ double Tracker::prePositionLead() const {
 }
 
 Pointing Tracker::aosPoint() const {
-  return pointingFor(path_.startUnwrapped, settings_.horizon.elevationAt(pass_.aosAzimuthDeg), path_.flipped, limits_);
+  // With --for the span begins with the satellite up: where it is then.
+  const double elevation = spanStartElevation_.value_or(settings_.horizon.elevationAt(pass_.aosAzimuthDeg));
+  return pointingFor(path_.startUnwrapped, elevation, path_.flipped, limits_);
 }
 
 void Tracker::printPass() {
@@ -392,9 +406,12 @@ void Tracker::printPass() {
                            : rotator_       ? "assumed: the rotator did not answer"
                                             : "assumed: no rotator in the settings";
   output_.out << passDescription(options_.satellite, satellite_.catalogNumber, pass_, path_, limits_, limitsFrom);
-  const Pointing aosPoint = this->aosPoint();
-  const double turn = rotatorPosition_ ? turnSeconds(*rotatorPosition_, aosPoint, settings_.rotatorSpeedDegS) : -1.0;
-  output_.out << prePositionDescription(pass_.aos - prePositionLead(), aosPoint, turn, settings_.rotatorSpeedDegS);
+  // A pass in progress (or a span with --for) is joined where the satellite stands: no turn to its AOS point.
+  if (timeNow() < pass_.aos) {
+    const Pointing aosPoint = this->aosPoint();
+    const double turn = rotatorPosition_ ? turnSeconds(*rotatorPosition_, aosPoint, settings_.rotatorSpeedDegS) : -1.0;
+    output_.out << prePositionDescription(pass_.aos - prePositionLead(), aosPoint, turn, settings_.rotatorSpeedDegS);
+  }
   for (const auto& [from, to] : dips_)
     output_.out << "dip      " << utcText(from) << " to " << utcText(to) << " behind the mask: followed through\n";
   output_.out.flush();

@@ -10,12 +10,14 @@
 #include "track/devices.h"
 #include "track/planning.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace tracker {
 
@@ -57,11 +59,17 @@ class SystemStopControl final : public StopControl {
 public:
   // Installs the handlers of SIGTERM and SIGINT and ignores SIGPIPE (a daemon that went away is a fault).
   explicit SystemStopControl(station::Clock& clock);
+  // The run is over: the watchdog is called off (it touches the clock, which ends with the run).
+  ~SystemStopControl() override;
+  SystemStopControl(const SystemStopControl&) = delete;
+  SystemStopControl& operator=(const SystemStopControl&) = delete;
   bool stopRequested() override;
   void endAt(orbit::Instant t, const std::string& logPath, const std::string& logLine) override;
 
 private:
   station::Clock& clock_;
+  std::atomic<bool> calledOff_{false};
+  std::thread watchdog_;
 };
 
 // Where the tracker's messages go: standard error is the guard's terminal during a pass.
@@ -171,6 +179,7 @@ private:
   std::optional<orbit::Propagator> propagator_;
   std::optional<orbit::Observer> observer_;
   orbit::Pass pass_;
+  std::optional<double> spanStartElevation_; // with --for: the satellite's elevation at the start
 
   std::unique_ptr<Rotator> rotator_;
   std::unique_ptr<Radio> radio_;
