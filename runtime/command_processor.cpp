@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -100,18 +101,42 @@ private:
 };
 
 // An interactive processor works on the terminal: when the keys come from one but standard output or standard
-// error go elsewhere (zav > zav.log), what the processor prints goes to that terminal too.
-void attachToTerminal(posix_spawn_file_actions_t& actions) {
-  const char* terminal = ::isatty(STDIN_FILENO) == 1 ? ::ttyname(STDIN_FILENO) : nullptr;
-  if (terminal == nullptr) {
-    return;
-  }
-  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-    if (::isatty(fd) != 1) {
-      posix_spawn_file_actions_addopen(&actions, fd, terminal, O_WRONLY | O_NOCTTY, 0);
+// error go elsewhere (zav > zav.log), what the processor prints goes to that terminal too. The terminal is the
+// one standard input already holds, written through it when it is open for writing; only otherwise is it opened
+// again by its name, which another user's terminal (after su) refuses: the processor then runs all the same,
+// printing where the program prints.
+class TerminalAttachment {
+public:
+  explicit TerminalAttachment(posix_spawn_file_actions_t& actions) {
+    if (::isatty(STDIN_FILENO) != 1 || (::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1)) {
+      return;
+    }
+    int terminal = STDIN_FILENO;
+    if ((::fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+      const char* name = ::ttyname(STDIN_FILENO);
+      opened_ = name == nullptr ? -1 : ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (opened_ < 0) {
+        return;
+      }
+      terminal = opened_;
+    }
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+      if (::isatty(fd) != 1) {
+        posix_spawn_file_actions_adddup2(&actions, terminal, fd);
+      }
     }
   }
-}
+  ~TerminalAttachment() {
+    if (opened_ >= 0) {
+      ::close(opened_);
+    }
+  }
+  TerminalAttachment(const TerminalAttachment&) = delete;
+  TerminalAttachment& operator=(const TerminalAttachment&) = delete;
+
+private:
+  int opened_ = -1;
+};
 
 // Starts the processor and waits for its end; the error of a start that failed, 0 otherwise.
 int spawnAndWait(std::vector<std::string> arguments, bool interactive) {
@@ -135,8 +160,9 @@ int spawnAndWait(std::vector<std::string> arguments, bool interactive) {
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  std::optional<TerminalAttachment> attachment;
   if (interactive) {
-    attachToTerminal(actions);
+    attachment.emplace(actions);
   }
 
   pid_t child = 0;

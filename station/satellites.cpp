@@ -68,6 +68,17 @@ std::string internationalDesignator(std::string_view name) {
   return {};
 }
 
+// The name of a satellite known by its catalogue number alone: its last six digits; when another satellite
+// already has that name (a set named by digits), the last five after the first letter that makes it free.
+std::string numberName(int32_t number, const std::map<std::string, int>& taken) {
+  const std::string digits = std::to_string(number);
+  std::string name = digits.substr(digits.size() > 6 ? digits.size() - 6 : 0);
+  const std::string tail = digits.substr(digits.size() > 5 ? digits.size() - 5 : 0);
+  for (char letter = 'A'; taken.count(name) != 0 && letter <= 'Z'; ++letter)
+    name = letter + tail;
+  return name;
+}
+
 } // namespace
 
 std::vector<std::string> shortNamesFromElements(std::string_view elementName) {
@@ -170,11 +181,8 @@ StationSatellites readStationSatellites(const StationSettings& settings, orbit::
           break;
         }
       }
-      if (s.name.empty()) {
-        s.name = std::to_string(number);
-        if (s.name.size() > 6)
-          s.name = s.name.substr(s.name.size() - 6);
-      }
+      if (s.name.empty())
+        s.name = numberName(number, taken);
       ++taken[s.name];
     }
     s.ageDays = (at - s.elements.epoch()) / orbit::secondsPerDay;

@@ -33,12 +33,9 @@ const char* const statusUsage =
 
 namespace {
 
-Seconds passKeyTime(const Pass& p) {
-  return p.aos;
-}
-
+// A pass is known by its satellite and its AOS.
 std::string passKey(const Pass& p) {
-  return p.satellite + '\n' + std::to_string(passKeyTime(p));
+  return p.satellite + '\n' + std::to_string(p.aos);
 }
 
 bool sameRow(const StoredPass& a, const StoredPass& b) {

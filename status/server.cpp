@@ -20,7 +20,6 @@ namespace status {
 namespace {
 
 std::atomic<bool> stopRequested{false};
-httplib::Server* runningServer = nullptr;
 
 void requestStop(int) {
   stopRequested = true;
@@ -62,8 +61,6 @@ std::string stationStamp() {
   return stamp;
 }
 
-} // namespace
-
 // The file inside `root` that a request path names, or nothing: a path with "..", a NUL or a backslash, a
 // directory other than the root (no listing), or a file whose real place lies outside the root.
 std::optional<std::filesystem::path> servedFile(const std::filesystem::path& root, const std::string& path) {
@@ -101,6 +98,8 @@ std::optional<std::filesystem::path> servedFile(const std::filesystem::path& roo
   }
   return real;
 }
+
+} // namespace
 
 void StatusProgram::serve() {
   if (!options_.serve) {
@@ -160,7 +159,6 @@ void StatusProgram::serve() {
   errors_ << "status: serving " << std::filesystem::absolute(root).string() << " on http://" << address << ":" << port
           << "/\n"
           << std::flush;
-  runningServer = &server;
   struct sigaction action {};
   action.sa_handler = requestStop;
   sigaction(SIGTERM, &action, nullptr);
@@ -187,7 +185,6 @@ void StatusProgram::serve() {
   }
   server.stop();
   listener.join();
-  runningServer = nullptr;
 }
 
 } // namespace status

@@ -162,19 +162,24 @@ TEST(ShortNames, MadeFromTheElementName) {
     EXPECT_EQ(station::shortNameFromElements(element), name) << element;
 }
 
-// A name another satellite has is given up for a shorter form that still tells them apart, then for the number.
+// A name another satellite has is given up for a shorter form that still tells them apart, then for the number;
+// never do two satellites share one.
 TEST(ShortNames, ATakenNameGivesWayToTheNextForm) {
   StationDirectory station;
   station.write("E.TLE", set("OSCAR 7 (AO-7)", "07530", "355.00000000") + set("AO-7", "90001", "355.00000000") +
                              set("AO 7", "90002", "355.00000000") + set("LAPAN-A2", "40931", "355.00000000") +
                              set("LAPAN-A3", "42808", "355.00000000") + set("METOP-B", "38771", "355.00000000") +
-                             set("METOP-C", "43689", "355.00000000") + set("AO7", "90003", "355.00000000"));
+                             set("METOP-C", "43689", "355.00000000") + set("AO7", "90003", "355.00000000") +
+                             set("90005", "90004", "355.00000000") + set("(?)", "90005", "355.00000000"));
   const station::StationSettings settings = settingsOf("elements = E.TLE\n");
   const station::StationSatellites s = station::readStationSatellites(settings, day356, {station.path(), false});
   std::vector<std::string> names;
   for (const station::StationSatellite& satellite : s.every)
     names.push_back(satellite.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"AO-7", "AO7", "90002", "LAPAA2", "LAPAA3", "METOPB", "METOPC", "90003"}));
+  // A set named by another's catalogue number takes that number: the other, known by its number alone, gets
+  // a letter before it, so that no two satellites share a name.
+  EXPECT_EQ(names, (std::vector<std::string>{"AO-7", "AO7", "90002", "LAPAA2", "LAPAA3", "METOPB", "METOPC", "90003",
+                                             "90005", "A90005"}));
 }
 
 } // namespace

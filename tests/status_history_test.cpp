@@ -15,7 +15,7 @@ using status::HistoryEntry;
 using status::Outcome;
 using status::passOf;
 
-class UtcZone : public ::testing::Test {
+class StatusHistoryTest : public ::testing::Test {
 protected:
   void SetUp() override {
     setenv("TZ", "UTC", 1);
@@ -33,7 +33,7 @@ station::PassTable tableOf(const std::vector<std::tuple<const char*, int32_t, fl
   return table;
 }
 
-TEST(PassedOverTest, ZavsRuleThroughTheWholeTable) {
+TEST_F(StatusHistoryTest, ZavsRuleThroughTheWholeTable) {
   struct Case {
     const char* what;
     std::vector<std::tuple<const char*, int32_t, float, float>> passes;
@@ -60,7 +60,7 @@ TEST(PassedOverTest, ZavsRuleThroughTheWholeTable) {
   }
 }
 
-TEST_F(UtcZone, EveryOutcomeFromTheLogs) {
+TEST_F(StatusHistoryTest, EveryOutcomeFromTheLogs) {
   // 2026-12-21 00:00 UTC
   const status::Seconds day = 1797811200;
   const auto at = [&](int h, int m) { return day + h * 3600 + m * 60; };
@@ -103,7 +103,7 @@ TEST_F(UtcZone, EveryOutcomeFromTheLogs) {
   EXPECT_EQ(history[4].detail, "SAT1.BAT failed (exit status 1): no TNC");
 }
 
-TEST_F(UtcZone, UnreadableLinesAreNamedAndTheOthersKept) {
+TEST_F(StatusHistoryTest, UnreadableLinesAreNamedAndTheOthersKept) {
   status::Logs logs;
   status::readGuardLog("SAT1    12-21-2026  01:59:00 - 02:02:10 : Retries =  2 : Status = Pass OK\r\n"
                        "SAT1    13-41-2026  01:59:00 - 02:02:10 : Retries =  2 : Status = Pass OK\r\n"

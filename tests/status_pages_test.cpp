@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(PagesTest, TextFromStationFilesNeverBecomesMarkup) {
+TEST(StatusPagesTest, TextFromStationFilesNeverBecomesMarkup) {
   EXPECT_EQ(status::escapeHtml("<script>x</script>"), "&lt;script&gt;x&lt;/script&gt;");
   EXPECT_EQ(status::escapeHtml("\"&'"), "&quot;&amp;&#39;");
   EXPECT_EQ(status::escapeHtml("a\rb\x1b[2J"), "a?b?[2J");
@@ -37,7 +37,7 @@ TEST(PagesTest, TextFromStationFilesNeverBecomesMarkup) {
   }
 }
 
-TEST(PagesTest, PassPagesStayInTheirDirectory) {
+TEST(StatusPagesTest, PassPagesStayInTheirDirectory) {
   struct Case {
     const char* satellite;
     const char* path;
@@ -50,7 +50,7 @@ TEST(PagesTest, PassPagesStayInTheirDirectory) {
   }
 }
 
-TEST(PagesTest, SkyPlotNorthUpElevationFromRimToCentre) {
+TEST(StatusPagesTest, SkyPlotNorthUpElevationFromRimToCentre) {
   status::Pass p = status::passOf("SAT1", 0, 20);
   // Rising in the north on the horizon, overhead, setting in the east at 45 degrees.
   p.track = {{0, 0}, {200, 90}, {90, 45}};
@@ -68,7 +68,7 @@ TEST(PagesTest, SkyPlotNorthUpElevationFromRimToCentre) {
   EXPECT_EQ(masked.find("class=\"horizon\""), std::string::npos);
 }
 
-TEST(PagesTest, TracksKeepTheirPointsInTheStore) {
+TEST(StatusPagesTest, TracksKeepTheirPointsInTheStore) {
   const std::vector<status::SkyPoint> track = {{359.9f, 0.0f}, {12.3f, 45.6f}, {180.0f, -0.5f}};
   EXPECT_EQ(status::encodeTrack(track), "359.9 0.0;12.3 45.6;180.0 -0.5");
   EXPECT_EQ(status::decodeTrack(status::encodeTrack(track)), track);

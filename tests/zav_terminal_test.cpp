@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -209,33 +212,49 @@ TEST(SchedulerTerminalTest, CtrlZStopsItAndFgBringsItBack) {
 }
 
 // With its output going to a file, zav still hands the Ctrl-S shell the terminal in its normal mode: Enter runs
-// the command typed, and what it prints shows on the terminal, not in the file.
+// the command typed, and what it prints shows on the terminal, not in the file. Also when zav runs as another
+// user than the terminal's owner (after su), who may not open the terminal by its name.
 TEST(SchedulerTerminalTest, TheShellGetsTheTerminalWhenTheOutputGoesToAFile) {
-  StationDirectory station;
-  TmuxOptions options = countdownStation(station);
-  std::erase_if(options.environment, [](const auto& variable) { return variable.first == "COMSPEC"; });
-  options.environment.emplace_back("COMSPEC", std::nullopt);
-  TmuxSession session("faketime '2030-01-05 10:00:00' " + programPath("zav").string() + " > zav.log", options);
-  const auto log = [&] { return station.exists("zav.log") ? station.read("zav.log") : std::string(); };
-  const auto logged = [&](std::string_view line, int times = 1) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (countOf(log(), line) < times && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (const std::string user : {"", "nobody"}) {
+    SCOPED_TRACE("user " + user);
+    if (!user.empty() && (geteuid() != 0 || getpwnam(user.c_str()) == nullptr)) {
+      continue; // only root runs a program as another user
     }
-    return countOf(log(), line) >= times;
-  };
-  ASSERT_TRUE(logged("Next pass: AO-10"));
+    StationDirectory station;
+    TmuxOptions options = countdownStation(station);
+    std::erase_if(options.environment, [](const auto& variable) { return variable.first == "COMSPEC"; });
+    options.environment.emplace_back("COMSPEC", std::nullopt);
+    std::string asUser;
+    if (!user.empty()) {
+      std::filesystem::permissions(station.path(), std::filesystem::perms::all);
+      for (const auto& file : std::filesystem::directory_iterator(station.path())) {
+        std::filesystem::permissions(file.path(), std::filesystem::perms::all);
+      }
+      asUser = "runuser -u " + user + " -- ";
+    }
+    TmuxSession session(asUser + "faketime '2030-01-05 10:00:00' " + programPath("zav").string() + " > zav.log",
+                        options);
+    const auto log = [&] { return station.exists("zav.log") ? station.read("zav.log") : std::string(); };
+    const auto logged = [&](std::string_view line, int times = 1) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (countOf(log(), line) < times && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return countOf(log(), line) >= times;
+    };
+    ASSERT_TRUE(logged("Next pass: AO-10"));
 
-  session.sendKeys({"C-s"});
-  ASSERT_TRUE(logged("Key Ctrl-S: command shell"));
-  session.sendText("echo shell $((6*7))\r");
-  session.waitForText("shell 42");
-  session.sendText("exit\r");
-  ASSERT_TRUE(logged("Next pass: AO-10", 2)); // back in the countdown
-  session.sendKeys({"C-c"});
-  session.waitForEnd();
-  EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
-  EXPECT_EQ(log().find("shell 42"), std::string::npos) << log();
+    session.sendKeys({"C-s"});
+    ASSERT_TRUE(logged("Key Ctrl-S: command shell"));
+    session.sendText("echo shell $((6*7))\r");
+    session.waitForText("shell 42");
+    session.sendText("exit\r");
+    ASSERT_TRUE(logged("Next pass: AO-10", 2)) << log(); // back in the countdown
+    session.sendKeys({"C-c"});
+    session.waitForEnd();
+    EXPECT_EQ(station.read("TRACK.BAT"), abortForm);
+    EXPECT_EQ(log().find("shell 42"), std::string::npos) << log();
+  }
 }
 
 TEST(SchedulerTerminalTest, ResizesAndBackLeaveExactlyTheModelsScreen) {

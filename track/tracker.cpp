@@ -406,7 +406,7 @@ void Tracker::printPass() {
                            : rotator_       ? "assumed: the rotator did not answer"
                                             : "assumed: no rotator in the settings";
   output_.out << passDescription(options_.satellite, satellite_.catalogNumber, pass_, path_, limits_, limitsFrom);
-  // A pass in progress is joined where the satellite stands: no turn to its AOS point.
+  // A pass in progress (or a span with --for) is joined where the satellite stands: no turn to its AOS point.
   if (timeNow() < pass_.aos) {
     const Pointing aosPoint = this->aosPoint();
     const double turn = rotatorPosition_ ? turnSeconds(*rotatorPosition_, aosPoint, settings_.rotatorSpeedDegS) : -1.0;
