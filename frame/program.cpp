@@ -3,13 +3,16 @@
 
 #include "frame/program.h"
 
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "frame/error_stop.h"
@@ -49,12 +52,23 @@ bool answeredQuestion(int argc, char** argv, const ProgramInfo& info) {
   return false; // every other argument is ignored
 }
 
+// The terminal an open descriptor reaches, also through /dev/tty or /dev/console; empty when it is none.
+std::optional<uint64_t> terminalOf(int fd) {
+  if (::isatty(fd) != 1) {
+    return std::nullopt;
+  }
+  unsigned int device = 0;
+  if (::ioctl(fd, TIOCGDEV, &device) == 0) {
+    return device;
+  }
+  struct stat status {};
+  return fstat(fd, &status) == 0 ? std::optional<uint64_t>(status.st_rdev) : std::nullopt;
+}
+
 // True when standard error shows on the terminal that standard output is, where the error stop's message goes.
 bool errorsOnTheScreen() {
-  struct stat output {};
-  struct stat errors {};
-  return ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1 && fstat(STDOUT_FILENO, &output) == 0 &&
-         fstat(STDERR_FILENO, &errors) == 0 && output.st_rdev == errors.st_rdev;
+  const std::optional<uint64_t> screen = terminalOf(STDOUT_FILENO);
+  return screen && terminalOf(STDERR_FILENO) == screen;
 }
 
 // A file the system refused is named, with the system's reason, where the operator or a log sees it: the error

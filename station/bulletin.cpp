@@ -1,7 +1,6 @@
 #include "station/bulletin.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "runtime/number_text.h"
 #include "runtime/text.h"
@@ -54,17 +53,25 @@ bool fitsBulletin(const orbit::ElementSet& elements) {
   return elements.epochDay >= 0.0 && elements.epochDay < 999.0;
 }
 
-std::string bulletinZeroValue(const orbit::ElementSet& elements) {
+namespace {
+
+// The eleven value lines of a set, each with its line end.
+std::string valueLines(const orbit::ElementSet& elements) {
+  std::string out;
   const std::array<std::string, 11> values = bulletinValues(elements);
-  // Every value but the element set number and the decay rate.
-  for (const std::size_t i : {0, 1, 3, 4, 5, 6, 7, 8, 10}) {
-    if (std::strtod(values[i].c_str(), nullptr) == 0.0) {
-      std::string_view label = bulletinLines[i].label;
-      label.remove_suffix(1); // its colon
-      return std::string(label);
-    }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    out += padded(std::string(bulletinLines[i].label), bulletinValueEnd - values[i].size()) + values[i];
+    out += lineEnd;
   }
-  return {};
+  return out;
+}
+
+} // namespace
+
+std::string bulletinZeroValue(const orbit::ElementSet& elements) {
+  // The set's lines read back as the reader reads them.
+  ByteItems items(valueLines(elements));
+  return std::string(bulletinZeroValue(readBulletinValues(items)));
 }
 
 std::string formatBulletin(const std::vector<BulletinEntry>& entries, std::string_view heading) {
@@ -77,11 +84,7 @@ std::string formatBulletin(const std::vector<BulletinEntry>& entries, std::strin
       continue;
     out += std::string(bulletinKeywordWritten) + entry.name;
     out += lineEnd;
-    const std::array<std::string, 11> values = bulletinValues(entry.elements);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      out += padded(std::string(bulletinLines[i].label), bulletinValueEnd - values[i].size()) + values[i];
-      out += lineEnd;
-    }
+    out += valueLines(entry.elements);
     out += lineEnd;
   }
   return out;

@@ -53,7 +53,8 @@ std::string formatBulletin(const std::vector<BulletinEntry>& entries, std::strin
 // Whether every value of the set fits its piece of the bulletin.
 bool fitsBulletin(const orbit::ElementSet& elements);
 // A reader passes over a set any of whose values it needs reads as zero (an eccentricity of exactly 0, an epoch
-// revolution of 100000): the name of the first such value in the bulletin ("Eccentricity"), or empty.
+// revolution of 100000): the name of the first such value the set's lines read back as ("Eccentricity"), or
+// empty. For a set that fits the bulletin.
 std::string bulletinZeroValue(const orbit::ElementSet& elements);
 
 // The reader's side. One satellite's elements as the bulletin gives them and IT.ORB takes them: the bulletin's

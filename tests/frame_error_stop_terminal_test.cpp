@@ -102,5 +102,17 @@ TEST(ErrorStopTerminalTest, RedirectedOutputEndsWithoutAKeyWait) {
   EXPECT_EQ(output.find("Hit any key"), std::string::npos) << output;
 }
 
+// Standard error opened again on the same terminal (through /dev/tty) is the screen the stop is shown on: no
+// line there parts the banner from the message.
+TEST(ErrorStopTerminalTest, StandardErrorOnTheSameTerminalByAnotherNameNamesNoFile) {
+  StationDirectory station;
+  TmuxSession session(programPath("drim").string() + " 2>/dev/tty </dev/null; echo \"ended $?\"", inStation(station));
+  const TmuxScreen screen = session.waitForText("ended 0");
+  EXPECT_EQ(screen.rowText(1), banner);
+  EXPECT_EQ(screen.rowText(2), "");
+  EXPECT_TRUE(std::regex_match(screen.rowText(3), messageLine)) << screen.text();
+  EXPECT_FALSE(screen.contains("No such file or directory")) << screen.text();
+}
+
 } // namespace
 } // namespace station::test
