@@ -8,6 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string_view>
+#include <vector>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -30,6 +34,21 @@ std::string runCommand(const std::string& command, const Event& event, int limit
     return "no pipe for its input";
   }
   const std::string aos = event.aos ? isoUtc(event.aos) : std::string();
+  // The child's environment is made before the fork: the server's threads may hold a lock of the C library,
+  // and after the fork the child does nothing but what is safe there.
+  std::vector<std::string> settings = {"STATION_EVENT=" + event.kind, "STATION_SATELLITE=" + event.satellite,
+                                       "STATION_AOS=" + aos, "STATION_TEXT=" + event.text};
+  std::vector<char*> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view name = std::string_view(*e).substr(0, std::string_view(*e).find('=') + 1);
+    if (std::none_of(settings.begin(), settings.end(), [&](const std::string& s) { return s.starts_with(name); })) {
+      environment.push_back(*e);
+    }
+  }
+  for (std::string& s : settings) {
+    environment.push_back(s.data());
+  }
+  environment.push_back(nullptr);
   const pid_t child = ::fork();
   if (child < 0) {
     ::close(input[0]);
@@ -39,13 +58,10 @@ std::string runCommand(const std::string& command, const Event& event, int limit
   if (child == 0) {
     ::setpgid(0, 0);
     ::dup2(input[0], 0);
-    ::close(input[0]);
-    ::close(input[1]);
-    ::setenv("STATION_EVENT", event.kind.c_str(), 1);
-    ::setenv("STATION_SATELLITE", event.satellite.c_str(), 1);
-    ::setenv("STATION_AOS", aos.c_str(), 1);
-    ::setenv("STATION_TEXT", event.text.c_str(), 1);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    // Nothing of status reaches the command but its input and output: not the server's sockets, not the store.
+    ::close_range(3, ~0U, 0);
+    const char* const shell[] = {"sh", "-c", command.c_str(), nullptr};
+    ::execve("/bin/sh", const_cast<char* const*>(shell), environment.data());
     ::_exit(127);
   }
   ::setpgid(child, child);

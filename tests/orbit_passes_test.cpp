@@ -159,6 +159,9 @@ TEST(PassSearch, EachStretchAboveAMaskIsAPass) {
       {"a block that splits passes", issLike, {52.1, 4.4, 0.0}, "150:0 160:50 200:50 210:0", 0.0},
       {"the same, each stretch held to the minimum", issLike, {52.1, 4.4, 0.0}, "150:0 160:50 200:50 210:0", 15.0},
       {"a mask across north near the pole", polarLow, {78.2, 15.6, 10.0}, "10:20 30:2 330:2 350:20", 0.0},
+      // A mast due north, two degrees wide, standing across the mask's wrap from 359 to 0.
+      {"a steep wall across the wrap", polarLow, {78.2, 15.6, 10.0}, "0:40 1:0 359:0", 0.0},
+      {"a mask high all round: short passes", issLike, {52.1, 4.4, 0.0}, "0:30 90:25 180:35 270:25", 0.0},
   };
   for (const MaskCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -128,8 +128,11 @@ TEST(StatusEndToEndTest, EachEventCallsForHelpOnceAcrossRuns) {
   writeFixtureStation(station, "notify = sh ./record.sh\n");
   station.write("record.sh", "line=$(cat)\n"
                              "printf '%s|%s|%s|%s\\n' \"$STATION_EVENT\" \"$STATION_SATELLITE\" \"$STATION_AOS\" "
-                             "\"$line\" >>calls.txt\n");
+                             "\"$line\" >>calls.txt\n"
+                             "ls -l /proc/self/fd | grep -c -e socket: -e status/ >descriptors.txt\n");
   ASSERT_EQ(runStatus(station).exitStatus, 0);
+  // The command holds no socket and no file of status's own.
+  EXPECT_EQ(station.read("descriptors.txt"), "0\n");
   ASSERT_EQ(runStatus(station).exitStatus, 0);
   std::multiset<std::string> calls;
   std::istringstream recorded(station.read("calls.txt"));
