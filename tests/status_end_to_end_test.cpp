@@ -129,10 +129,12 @@ TEST(StatusEndToEndTest, EachEventCallsForHelpOnceAcrossRuns) {
   station.write("record.sh", "line=$(cat)\n"
                              "printf '%s|%s|%s|%s\\n' \"$STATION_EVENT\" \"$STATION_SATELLITE\" \"$STATION_AOS\" "
                              "\"$line\" >>calls.txt\n"
-                             "ls -l /proc/self/fd | grep -c -e socket: -e status/ >descriptors.txt\n");
+                             "ls -l /proc/self/fd | grep -c -e socket: -e status/ >descriptors.txt\n"
+                             "ignored=$(awk '/^SigIgn/ {print $2}' /proc/self/status)\n"
+                             "echo $((0x$ignored & 0x1000)) >>descriptors.txt\n");
   ASSERT_EQ(runStatus(station).exitStatus, 0);
-  // The command holds no socket and no file of status's own.
-  EXPECT_EQ(station.read("descriptors.txt"), "0\n");
+  // The command holds no socket and no file of status's own, and a broken pipe ends it as it would a shell's.
+  EXPECT_EQ(station.read("descriptors.txt"), "0\n0\n");
   ASSERT_EQ(runStatus(station).exitStatus, 0);
   std::multiset<std::string> calls;
   std::istringstream recorded(station.read("calls.txt"));
