@@ -97,6 +97,12 @@ TEST(StatusEndToEndTest, StatusJsonHoldsTheStationAndOutlivesTheListing) {
   station.write("AOS.DMP", passFileOf(fixturePasses));
   ASSERT_EQ(runStatus(station).exitStatus, 0);
   EXPECT_EQ(summary(station), expectedSummary());
+  // A store that is no database any more is lost too: put aside and built anew, never the end of the pages.
+  station.write("status/status.db", std::string(4096, 'x'));
+  const ProcessResult broken = runStatus(station);
+  ASSERT_EQ(broken.exitStatus, 0) << broken.errorOutput;
+  EXPECT_EQ(summary(station), expectedSummary());
+  EXPECT_EQ(station.read("status/status.db.broken"), std::string(4096, 'x'));
 
   // A record cut short at the end of AOS.DMP is named, and the rest of the page stays right.
   station.write("AOS.DMP", passFileOf(fixturePasses) + "SAT1,219916423");
