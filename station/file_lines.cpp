@@ -1,7 +1,8 @@
 #include "station/file_lines.h"
 
-#include <charconv>
 #include <cmath>
+
+#include "station/value_text.h"
 
 namespace station {
 
@@ -60,22 +61,11 @@ std::optional<int32_t> digits(std::string_view text) {
   return value;
 }
 
-std::optional<int32_t> wholeNumber(std::string_view text) {
-  int32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return value;
-}
-
 std::optional<double> decimalNumber(std::string_view text) {
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
+  if (text.starts_with('+')) {
     return std::nullopt;
   }
-  return value;
+  return station::decimalNumber(text);
 }
 
 namespace {

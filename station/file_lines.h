@@ -84,9 +84,8 @@ constexpr std::string_view piece(std::string_view line, std::size_t from, std::s
 }
 // Exactly `text.size()` decimal digits, nothing else.
 std::optional<int32_t> digits(std::string_view text);
-// A whole number with an optional sign, nothing else.
-std::optional<int32_t> wholeNumber(std::string_view text);
-// A decimal number as printf writes it, nothing else.
+// A decimal number as printf writes it, nothing else: station::decimalNumber without its "+" sign.
+// (Whole numbers are station::wholeNumber.)
 std::optional<double> decimalNumber(std::string_view text);
 // "MM-DD-YYYY", the date of the station's clock.
 std::optional<DateTimeFields> clockDate(std::string_view text);

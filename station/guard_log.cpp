@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "runtime/formatted_field.h"
+#include "station/value_text.h"
 
 namespace station {
 
@@ -55,7 +56,7 @@ std::variant<GuardLogEntry, std::string> guardLogEntry(std::string_view line) {
   if (retries.starts_with('%')) { // a count wider than its field
     retries.remove_prefix(1);
   }
-  const std::optional<int32_t> count = fields::wholeNumber(retries);
+  const std::optional<int32_t> count = wholeNumber(retries);
   if (!count) {
     return "the retries are no whole number";
   }

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "station/value_text.h"
+
 namespace station {
 
 namespace {
@@ -50,13 +52,13 @@ std::variant<TrackLogEntry, std::string> passEntry(std::string_view line) {
     highest = fields::decimalNumber(word(rest));
   }
   if (take(rest, " positions ")) {
-    positions = fields::wholeNumber(word(rest));
+    positions = wholeNumber(word(rest));
   }
   if (take(rest, " frequencies ")) {
-    frequencies = fields::wholeNumber(word(rest));
+    frequencies = wholeNumber(word(rest));
   }
   if (take(rest, " faults ")) {
-    faults = fields::wholeNumber(word(rest));
+    faults = wholeNumber(word(rest));
   }
   if (!highest || !positions || !frequencies || !faults) {
     return "the pass's highest elevation and counts are not all there";

@@ -219,8 +219,8 @@ std::vector<HistoryEntry> joinHistory(const std::vector<Pass>& passes, const Log
     } else if (!e.pass.passedOverBy.empty()) {
       e.outcome = Outcome::passedOver;
       e.detail = e.pass.passedOverBy;
-    } else if (e.pass.los > now && !j.track) {
-      continue; // in progress, nothing logged yet
+    } else if (now < e.pass.los + lateMargin) {
+      continue; // in progress or just over: the guard writes its line when it ends, after LOS
     } else {
       e.outcome = Outcome::missed;
       e.detail = "no record of the pass in LOG.NUX, TRACK.LOG or STATION.LOG";

@@ -8,6 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string_view>
+#include <vector>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -23,6 +27,17 @@ namespace {
 constexpr Seconds eventAge = 86400;
 
 // How a finished command went: "" when it succeeded.
+// A value from a station file as one line: a line break or a control byte in a reason or the TNC's text must not
+// reach a header or a line the command writes.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      c = ' ';
+    }
+  }
+  return text;
+}
+
 std::string runCommand(const std::string& command, const Event& event, int limitSeconds) {
   const std::string line = eventLine(event) + "\n";
   int input[2];
@@ -30,6 +45,21 @@ std::string runCommand(const std::string& command, const Event& event, int limit
     return "no pipe for its input";
   }
   const std::string aos = event.aos ? isoUtc(event.aos) : std::string();
+  // The child's environment is made before the fork: the server's threads may hold a lock of the C library,
+  // and after the fork the child does nothing but what is safe there.
+  std::vector<std::string> settings = {"STATION_EVENT=" + event.kind, "STATION_SATELLITE=" + oneLine(event.satellite),
+                                       "STATION_AOS=" + aos, "STATION_TEXT=" + oneLine(event.text)};
+  std::vector<char*> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string_view name = std::string_view(*e).substr(0, std::string_view(*e).find('=') + 1);
+    if (std::none_of(settings.begin(), settings.end(), [&](const std::string& s) { return s.starts_with(name); })) {
+      environment.push_back(*e);
+    }
+  }
+  for (std::string& s : settings) {
+    environment.push_back(s.data());
+  }
+  environment.push_back(nullptr);
   const pid_t child = ::fork();
   if (child < 0) {
     ::close(input[0]);
@@ -39,13 +69,12 @@ std::string runCommand(const std::string& command, const Event& event, int limit
   if (child == 0) {
     ::setpgid(0, 0);
     ::dup2(input[0], 0);
-    ::close(input[0]);
-    ::close(input[1]);
-    ::setenv("STATION_EVENT", event.kind.c_str(), 1);
-    ::setenv("STATION_SATELLITE", event.satellite.c_str(), 1);
-    ::setenv("STATION_AOS", aos.c_str(), 1);
-    ::setenv("STATION_TEXT", event.text.c_str(), 1);
-    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    // status ignores SIGPIPE for its own writes; the command's pipelines end as a shell's do.
+    ::signal(SIGPIPE, SIG_DFL);
+    // Nothing of status reaches the command but its input and output: not the server's sockets, not the store.
+    ::close_range(3, ~0U, 0);
+    const char* const shell[] = {"sh", "-c", command.c_str(), nullptr};
+    ::execve("/bin/sh", const_cast<char* const*>(shell), environment.data());
     ::_exit(127);
   }
   ::setpgid(child, child);
@@ -150,13 +179,7 @@ std::string eventLine(const Event& e) {
   if (e.aos) {
     line += " " + isoUtc(e.aos);
   }
-  line += ": " + e.text;
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20) {
-      c = ' ';
-    }
-  }
-  return line;
+  return oneLine(line + ": " + e.text);
 }
 
 void notifyEvents(const std::string& command, const std::vector<Event>& events, const std::filesystem::path& stateFile,

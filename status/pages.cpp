@@ -287,7 +287,8 @@ std::string escapeHtml(std::string_view text) {
 std::string escapeJson(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     const auto u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -296,8 +297,29 @@ std::string escapeJson(std::string_view text) {
       char code[8];
       std::snprintf(code, sizeof code, "\\u%04x", u);
       out += code;
-    } else {
+    } else if (u < 0x80) {
       out += c;
+    } else {
+      // A byte of another code page (a DOS-era file) is no UTF-8: it becomes U+FFFD, so the JSON stays valid.
+      const std::size_t length = u >= 0xc2 && u <= 0xdf   ? 2
+                                 : u >= 0xe0 && u <= 0xef ? 3
+                                 : u >= 0xf0 && u <= 0xf4 ? 4
+                                                          : 0;
+      bool valid = length > 0 && i + length <= text.size();
+      for (std::size_t k = 1; valid && k < length; ++k) {
+        valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
+      }
+      if (valid && length > 2) {
+        const auto second = static_cast<unsigned char>(text[i + 1]);
+        valid = !(u == 0xe0 && second < 0xa0) && !(u == 0xed && second >= 0xa0) && !(u == 0xf0 && second < 0x90) &&
+                !(u == 0xf4 && second >= 0x90);
+      }
+      if (valid) {
+        out.append(text.substr(i, length));
+        i += length - 1;
+      } else {
+        out += "\\ufffd";
+      }
     }
   }
   return out;

@@ -65,11 +65,12 @@ TEST_F(StatusHistoryTest, EveryOutcomeFromTheLogs) {
   const status::Seconds day = 1797811200;
   const auto at = [&](int h, int m) { return day + h * 3600 + m * 60; };
   std::vector<status::Pass> passes = {
-      passOf("SAT1", at(2, 0), at(2, 12)),   passOf("SAT2", at(3, 0), at(3, 10)),
-      passOf("SAT1", at(4, 0), at(4, 10)),   passOf("SAT2", at(5, 0), at(5, 10)),
-      passOf("SAT1", at(6, 0), at(6, 10)),   passOf("SAT2", at(7, 0), at(7, 10)),
-      passOf("SAT2", at(8, 0), at(8, 10)),   passOf("SAT1", at(11, 55), at(12, 10)),
-      passOf("SAT2", at(13, 0), at(13, 10)), passOf("LONGNAME1", at(9, 0), at(9, 10)),
+      passOf("SAT1", at(2, 0), at(2, 12)),    passOf("SAT2", at(3, 0), at(3, 10)),
+      passOf("SAT1", at(4, 0), at(4, 10)),    passOf("SAT2", at(5, 0), at(5, 10)),
+      passOf("SAT1", at(6, 0), at(6, 10)),    passOf("SAT2", at(7, 0), at(7, 10)),
+      passOf("SAT2", at(8, 0), at(8, 10)),    passOf("SAT1", at(11, 55), at(12, 10)),
+      passOf("SAT2", at(13, 0), at(13, 10)),  passOf("LONGNAME1", at(9, 0), at(9, 10)),
+      passOf("SAT3", at(11, 40), at(11, 52)),
   };
   passes[6].passedOverBy = "marked Delete";
   status::Logs logs;
@@ -89,7 +90,8 @@ TEST_F(StatusHistoryTest, EveryOutcomeFromTheLogs) {
   for (const HistoryEntry& e : history) {
     got.emplace_back(e.pass.satellite, e.pass.aos, e.outcome);
   }
-  // Newest first; the pass in progress at 12:00 is not history yet; SAT3 is known from the log alone.
+  // Newest first; the pass in progress at 12:00 is not history yet, nor the one that ended at 11:52 (its guard may
+  // still be polling); SAT3 at 10:01 is known from the log alone.
   const std::vector<std::tuple<std::string, status::Seconds, Outcome>> expected = {
       {"SAT3", at(10, 1), Outcome::heard},     {"LONGNAME1", at(9, 0), Outcome::heard},
       {"SAT2", at(8, 0), Outcome::passedOver}, {"SAT2", at(7, 0), Outcome::missed},

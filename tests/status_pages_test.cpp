@@ -15,6 +15,10 @@ TEST(StatusPagesTest, TextFromStationFilesNeverBecomesMarkup) {
   EXPECT_EQ(status::escapeHtml("\"&'"), "&quot;&amp;&#39;");
   EXPECT_EQ(status::escapeHtml("a\rb\x1b[2J"), "a?b?[2J");
   EXPECT_EQ(status::escapeJson("\"&'\\</script>\n"), "\\\"\\u0026'\\\\\\u003c/script\\u003e\\u000a");
+  // UTF-8 passes; a byte of a DOS code page, a cut sequence or an encoded surrogate becomes U+FFFD.
+  EXPECT_EQ(status::escapeJson("N\xc3\xa9 \xe2\x82\xac\xf0\x9f\x9b\xb0"), "N\xc3\xa9 \xe2\x82\xac\xf0\x9f\x9b\xb0");
+  EXPECT_EQ(status::escapeJson("N\x82 \xe2\x82 \xed\xa0\x80\xc0\xaf"),
+            "N\\ufffd \\ufffd\\ufffd \\ufffd\\ufffd\\ufffd\\ufffd\\ufffd");
 
   status::Overview o;
   o.now = 1797811200;

@@ -2,9 +2,9 @@
 
 #include "runtime/failure.h"
 #include "station/exit_status.h"
+#include "station/value_text.h"
 #include "track/tracker.h"
 
-#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -33,10 +33,8 @@ constexpr std::string_view usage =
     "  --help, --version\n";
 
 std::optional<double> minutes(std::string_view text) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value <= 0.0 ||
-      value > 7.0 * 24.0 * 60.0)
+  const std::optional<double> value = station::decimalNumber(text);
+  if (!value || *value <= 0.0 || *value > 7.0 * 24.0 * 60.0)
     return std::nullopt;
   return value;
 }
