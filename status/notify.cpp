@@ -27,6 +27,17 @@ namespace {
 constexpr Seconds eventAge = 86400;
 
 // How a finished command went: "" when it succeeded.
+// A value from a station file as one line: a line break or a control byte in a reason or the TNC's text must not
+// reach a header or a line the command writes.
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      c = ' ';
+    }
+  }
+  return text;
+}
+
 std::string runCommand(const std::string& command, const Event& event, int limitSeconds) {
   const std::string line = eventLine(event) + "\n";
   int input[2];
@@ -36,8 +47,8 @@ std::string runCommand(const std::string& command, const Event& event, int limit
   const std::string aos = event.aos ? isoUtc(event.aos) : std::string();
   // The child's environment is made before the fork: the server's threads may hold a lock of the C library,
   // and after the fork the child does nothing but what is safe there.
-  std::vector<std::string> settings = {"STATION_EVENT=" + event.kind, "STATION_SATELLITE=" + event.satellite,
-                                       "STATION_AOS=" + aos, "STATION_TEXT=" + event.text};
+  std::vector<std::string> settings = {"STATION_EVENT=" + event.kind, "STATION_SATELLITE=" + oneLine(event.satellite),
+                                       "STATION_AOS=" + aos, "STATION_TEXT=" + oneLine(event.text)};
   std::vector<char*> environment;
   for (char** e = environ; *e; ++e) {
     const std::string_view name = std::string_view(*e).substr(0, std::string_view(*e).find('=') + 1);
@@ -166,13 +177,7 @@ std::string eventLine(const Event& e) {
   if (e.aos) {
     line += " " + isoUtc(e.aos);
   }
-  line += ": " + e.text;
-  for (char& c : line) {
-    if (static_cast<unsigned char>(c) < 0x20) {
-      c = ' ';
-    }
-  }
-  return line;
+  return oneLine(line + ": " + e.text);
 }
 
 void notifyEvents(const std::string& command, const std::vector<Event>& events, const std::filesystem::path& stateFile,

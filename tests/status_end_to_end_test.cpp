@@ -203,6 +203,18 @@ TEST(StatusEndToEndTest, TheLoopsEndIsShownAndCalledForOnce) {
   EXPECT_EQ(stoppedCalls(), 2);
 }
 
+TEST(StatusEndToEndTest, TheEventsTextIsOneLineInTheEnvironmentAndOnInput) {
+  StationDirectory station;
+  writeFixtureStation(station, "notify = sh ./record.sh\n");
+  station.write("record.sh", "[ \"$STATION_EVENT\" = stopped ] || exit 0\n"
+                             "line=$(cat)\n"
+                             "printf '%s|%s\\n' \"$STATION_TEXT\" \"$line\" >>calls.txt\n");
+  // A reason of several lines, as a batch file's message may be, with a byte for the terminal in it.
+  ASSERT_EQ(runStatus(station, {"--loop", "stopped", "--reason", "no TNC\nSubject: x\r\x1b[2J"}).exitStatus, 0);
+  const std::string text = "The station's loop stopped at 2026-12-21 12:00:00 UTC: no TNC Subject: x  [2J";
+  EXPECT_EQ(station.read("calls.txt"), text + "|stopped: " + text + "\n");
+}
+
 TEST(StatusEndToEndTest, AHangingCommandIsCutAtItsLimit) {
   StationDirectory station;
   writeFixtureStation(station, "notify = sleep 1000\n");
