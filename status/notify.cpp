@@ -69,6 +69,8 @@ std::string runCommand(const std::string& command, const Event& event, int limit
   if (child == 0) {
     ::setpgid(0, 0);
     ::dup2(input[0], 0);
+    // status ignores SIGPIPE for its own writes; the command's pipelines end as a shell's do.
+    ::signal(SIGPIPE, SIG_DFL);
     // Nothing of status reaches the command but its input and output: not the server's sockets, not the store.
     ::close_range(3, ~0U, 0);
     const char* const shell[] = {"sh", "-c", command.c_str(), nullptr};

@@ -70,14 +70,28 @@ private:
 } // namespace
 
 Store::Store(const std::filesystem::path& file) : name_(file.string()) {
-  if (sqlite3_open_v2(name_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    const std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open";
+  for (int attempt = 0;; ++attempt) {
+    if (sqlite3_open_v2(name_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+      const std::string message = db_ ? sqlite3_errmsg(db_) : "cannot open";
+      sqlite3_close(db_);
+      db_ = nullptr;
+      station::fail(name_ + ": " + message);
+    }
+    // The loop's run and the server's may write at the same moment: the later one waits its turn.
+    sqlite3_busy_timeout(db_, 10000);
+    // A store that is no database any more (a disk fault, a file copied over it) is a lost store: it is put
+    // aside as NAME.broken and built anew from the logs and the listing.
+    const int result = sqlite3_exec(db_, "PRAGMA schema_version", nullptr, nullptr, nullptr);
+    if (attempt > 0 || (result != SQLITE_NOTADB && result != SQLITE_CORRUPT)) {
+      break;
+    }
     sqlite3_close(db_);
     db_ = nullptr;
-    station::fail(name_ + ": " + message);
+    std::error_code ignored;
+    std::filesystem::rename(file, file.string() + ".broken", ignored);
+    std::filesystem::remove(file.string() + "-wal", ignored);
+    std::filesystem::remove(file.string() + "-shm", ignored);
   }
-  // The loop's run and the server's may write at the same moment: the later one waits its turn.
-  sqlite3_busy_timeout(db_, 10000);
   // Setting up: a run that creates the file at the same moment holds locks the busy timeout does not wait for
   // (the change to WAL), so these steps are tried again for a while.
   execute("PRAGMA journal_mode=WAL", true);

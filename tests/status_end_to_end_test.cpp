@@ -97,6 +97,12 @@ TEST(StatusEndToEndTest, StatusJsonHoldsTheStationAndOutlivesTheListing) {
   station.write("AOS.DMP", passFileOf(fixturePasses));
   ASSERT_EQ(runStatus(station).exitStatus, 0);
   EXPECT_EQ(summary(station), expectedSummary());
+  // A store that is no database any more is lost too: put aside and built anew, never the end of the pages.
+  station.write("status/status.db", std::string(4096, 'x'));
+  const ProcessResult broken = runStatus(station);
+  ASSERT_EQ(broken.exitStatus, 0) << broken.errorOutput;
+  EXPECT_EQ(summary(station), expectedSummary());
+  EXPECT_EQ(station.read("status/status.db.broken"), std::string(4096, 'x'));
 
   // A record cut short at the end of AOS.DMP is named, and the rest of the page stays right.
   station.write("AOS.DMP", passFileOf(fixturePasses) + "SAT1,219916423");
@@ -129,10 +135,12 @@ TEST(StatusEndToEndTest, EachEventCallsForHelpOnceAcrossRuns) {
   station.write("record.sh", "line=$(cat)\n"
                              "printf '%s|%s|%s|%s\\n' \"$STATION_EVENT\" \"$STATION_SATELLITE\" \"$STATION_AOS\" "
                              "\"$line\" >>calls.txt\n"
-                             "ls -l /proc/self/fd | grep -c -e socket: -e status/ >descriptors.txt\n");
+                             "ls -l /proc/self/fd | grep -c -e socket: -e status/ >descriptors.txt\n"
+                             "ignored=$(awk '/^SigIgn/ {print $2}' /proc/self/status)\n"
+                             "echo $((0x$ignored & 0x1000)) >>descriptors.txt\n");
   ASSERT_EQ(runStatus(station).exitStatus, 0);
-  // The command holds no socket and no file of status's own.
-  EXPECT_EQ(station.read("descriptors.txt"), "0\n");
+  // The command holds no socket and no file of status's own, and a broken pipe ends it as it would a shell's.
+  EXPECT_EQ(station.read("descriptors.txt"), "0\n0\n");
   ASSERT_EQ(runStatus(station).exitStatus, 0);
   std::multiset<std::string> calls;
   std::istringstream recorded(station.read("calls.txt"));
