@@ -17,7 +17,7 @@ std::string format(const char* pattern, double value) {
 }
 
 std::string degrees(const std::optional<double>& value) {
-  return value ? format("%.0f\u00b0", *value) : std::string("\u2013");
+  return value && std::isfinite(*value) ? format("%.0f\u00b0", *value) : std::string("\u2013");
 }
 
 std::string duration(Seconds s) {
@@ -608,7 +608,10 @@ std::string renderJson(const Overview& o) {
   std::string json;
   json.reserve(o.history.size() * 200 + o.coming.size() * 200 + 4096);
   const auto str = [](std::string_view s) { return "\"" + escapeJson(s) + "\""; };
-  const auto num = [](const std::optional<double>& v) { return v ? format("%.1f", *v) : std::string("null"); };
+  // A figure no computation could give (an orbit that failed) is null, never "nan" that no parser reads.
+  const auto num = [](const std::optional<double>& v) {
+    return v && std::isfinite(*v) ? format("%.1f", *v) : std::string("null");
+  };
   json += "{\n\"generated\": " + str(isoUtc(o.now)) + ",\n";
   json += "\"state\": " + str(o.state) + ",\n\"state_text\": " + str(o.stateText) + ",\n";
   json += "\"next\": " + (o.next ? str(o.coming[*o.next].satellite) : std::string("null")) + ",\n";

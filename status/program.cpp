@@ -44,6 +44,16 @@ bool sameRow(const StoredPass& a, const StoredPass& b) {
 
 } // namespace
 
+// A directory of the pages, made when missing; one that cannot be made (a file in its place, no permission) is
+// the run's failure, said as such.
+void makeDirectory(const std::filesystem::path& directory) {
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  if (error) {
+    station::fail("cannot make the directory " + directory.string() + ": " + error.message());
+  }
+}
+
 Seconds systemNow() {
   return static_cast<Seconds>(std::time(nullptr));
 }
@@ -131,7 +141,7 @@ Overview StatusProgram::run(Seconds now) {
 }
 
 Overview StatusProgram::overview(Seconds now) {
-  std::filesystem::create_directories(options_.output / "passes");
+  makeDirectory(options_.output / "passes");
   Store store(options_.output / "status.db");
   if (!options_.loop.empty()) {
     store.setFact("loop", {options_.loop + (options_.reason.empty() ? "" : ": " + options_.reason), now});
@@ -356,12 +366,12 @@ void StatusProgram::writePages(const Overview& o, Seconds now) {
     }
   }
   // The history by month: the months of the last two days written anew, an older one only when missing.
-  std::filesystem::create_directories(out / "history");
+  makeDirectory(out / "history");
   std::set<std::string> months, recent;
   for (const HistoryEntry& e : o.history) {
     const std::string month = historyMonth(e.pass.aos);
     if (months.insert(month).second &&
-        (e.pass.aos >= now - 2 * 86400 || !std::filesystem::exists(out / "history" / (month + ".html")))) {
+        (e.pass.aos >= now - 2 * 86400 || !std::filesystem::exists(out / "history" / (month + ".html"), error))) {
       recent.insert(month);
     }
   }

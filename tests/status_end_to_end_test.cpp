@@ -110,6 +110,15 @@ TEST(StatusEndToEndTest, StatusJsonHoldsTheStationAndOutlivesTheListing) {
   std::string expected = expectedSummary();
   expected.insert(expected.find("W "), "W unreadable line 15 of AOS.DMP\n");
   EXPECT_EQ(summary(station), expected);
+
+  // An output directory that cannot be made is said so, and the file in its way is left as it was.
+  const std::string listing = station.read("AOS.DMP");
+  const ProcessResult refused = runStatus(station, {"--output", "AOS.DMP"});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_NE(refused.errorOutput.find("status: cannot make the directory AOS.DMP/passes: Not a directory"),
+            std::string::npos)
+      << refused.errorOutput;
+  EXPECT_EQ(station.read("AOS.DMP"), listing);
 }
 
 TEST(StatusEndToEndTest, RunsAtOnceShareTheStore) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 
 #include "status/pages.h"
@@ -23,6 +24,7 @@ TEST(StatusPagesTest, TextFromStationFilesNeverBecomesMarkup) {
   status::Overview o;
   o.now = 1797811200;
   status::Pass p = status::passOf("<script>x</script>", o.now + 600, o.now + 1200);
+  p.highest = std::numeric_limits<double>::quiet_NaN();
   o.coming.push_back(p);
   o.next = 0;
   status::HistoryEntry e;
@@ -38,7 +40,9 @@ TEST(StatusPagesTest, TextFromStationFilesNeverBecomesMarkup) {
     EXPECT_EQ(page.find("\"&'"), std::string::npos);
     EXPECT_EQ(page.find("<b>"), std::string::npos);
     EXPECT_EQ(page.find("<i>"), std::string::npos);
+    EXPECT_EQ(page.find("nan"), std::string::npos);
   }
+  EXPECT_NE(status::renderJson(o).find("\"highest_elevation\": null"), std::string::npos);
 }
 
 TEST(StatusPagesTest, PassPagesStayInTheirDirectory) {
