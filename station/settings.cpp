@@ -32,6 +32,11 @@ std::string shortNumber(double v) {
   return out.str();
 }
 
+// A minimum elevation, the station's or one satellite's own: the same range for both.
+double minimumElevation(const SettingValue& v, std::string_view text) {
+  return v.ranged(text, -9.0, 89.0, "minimum elevation must lie between -9 and 89 degrees");
+}
+
 // A satellite line: CATNO NAME [MINIMUM-ELEVATION]. Neither its number nor its name may be taken already.
 void satelliteLine(const SettingValue& v, StationSettings& s) {
   const std::vector<std::string_view>& w = v.words();
@@ -49,7 +54,7 @@ void satelliteLine(const SettingValue& v, StationSettings& s) {
     v.bad("a short name is 1 to 6 capitals, digits and \"-\" (not ITPASS)", w[1]);
   entry.name = std::string(w[1]);
   if (w.size() == 3)
-    entry.minimumElevation = v.ranged(w[2], -9.0, 89.0, "minimum elevation must lie between -9 and 89 degrees");
+    entry.minimumElevation = minimumElevation(v, w[2]);
   for (const SatelliteEntry& other : s.satellites) {
     if (other.catalogNumber == entry.catalogNumber)
       failWrongInput(entry.where + ": satellite " + std::to_string(entry.catalogNumber) +
@@ -148,9 +153,7 @@ constexpr KeyRow keyTable[] = {
      },
      "length of the window in days (default 7)"},
     {"minimum elevation", "--minimum-elevation", "DEG", once, sked | track,
-     [](const SettingValue& v, StationSettings& s) {
-       s.minimumElevation = v.ranged(v.text(), -9.0, 89.0, "minimum elevation must lie between -9 and 89 degrees");
-     },
+     [](const SettingValue& v, StationSettings& s) { s.minimumElevation = minimumElevation(v, v.text()); },
      "passes must reach this elevation (default 0)"},
     {"horizon", "--horizon", "DEG|AZ:EL...", once, sked | track | status,
      [](const SettingValue& v, StationSettings& s) {
