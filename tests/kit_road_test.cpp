@@ -661,8 +661,13 @@ TEST(StationRoadTest, TheTrackerFollowsThePassToItsEnd) {
     SCOPED_TRACE(stopped ? "the loop stopped" : "a pass to its end");
     KitStation kit;
     const StationDirectory& station = kit.directory();
-    station.write("SCHEDULE.DMP", passesFrom("10:30:00"));
+    // The settings before the listing: a STATION.CFG newer than SCHEDULE.DMP has UPDATE.BAT's sked predict
+    // a listing of its own over this one. A second pass of SAT1 soon after the first is launched when a slow
+    // start lets the first AOS go by.
     station.write("STATION.CFG", station.read("STATION.CFG") + "rotator = 2 127.0.0.1:1\n");
+    station.write("SCHEDULE.DMP",
+                  listing({passLine("SAT1", "10:00:03", "10:00:13"), passLine("SAT1", "10:00:25", "10:00:35"),
+                           passLine("SAT2", "10:30:00", "10:40:00")}));
     // A tracker that follows its pass for three seconds, or until it is stopped.
     station.writeExecutable("bin/track", "#!/bin/sh\n"
                                          "trap 'trap \"\" TERM; echo stopped >> TRACKER; exit 0' TERM\n"
@@ -677,11 +682,11 @@ TEST(StationRoadTest, TheTrackerFollowsThePassToItsEnd) {
     options.environment = kit.environment(tnc.slavePath(), 1);
     options.environment.emplace_back("PATH", station.file("bin").string() + ":" + *options.environment[1].second);
     options.fakeStart = fakeStart;
-    options.deadline = 30s;
+    options.deadline = 90s;
     if (stopped) {
       std::future<ProcessResult> loop =
           std::async(std::launch::async, [&] { return runProcess(station.file("STATION.BAT"), options); });
-      for (const auto deadline = std::chrono::steady_clock::now() + 15s;
+      for (const auto deadline = std::chrono::steady_clock::now() + 60s;
            !fs::exists(station.file("LOG.NUX")) && std::chrono::steady_clock::now() < deadline;) {
         std::this_thread::sleep_for(20ms);
       }
@@ -746,17 +751,19 @@ TEST(StationRoadTest, TheServiceNoticesItsSessionKilled) {
 TEST(StationRoadTest, TheLoopGivesEveryProgramTheStationsTimeZone) {
   KitStation kit;
   const StationDirectory& station = kit.directory();
-  // The clock's 10:00:02 UTC is 03:00:02 in Denver: zav launches the first pass only when it counts there.
-  station.write("SCHEDULE.DMP",
-                listing({passLine("SAT1", "03:00:03", "03:00:13"), passLine("SAT2", "03:30:00", "03:40:00"),
-                         passLine("SAT1", "03:50:00", "04:00:00")}));
+  // The settings before the listing, so that UPDATE.BAT's sked does not predict a listing over this one.
   station.write("STATION.CFG", station.read("STATION.CFG") + "time zone = America/Denver\n");
+  // The clock's 10:00:02 UTC is 03:00:02 in Denver: zav launches a pass soon only when it counts there (the
+  // second when a slow start lets the first AOS go by).
+  station.write("SCHEDULE.DMP",
+                listing({passLine("SAT1", "03:00:03", "03:00:13"), passLine("SAT1", "03:00:25", "03:00:35"),
+                         passLine("SAT2", "03:30:00", "03:40:00")}));
   station.writeExecutable("SAT1.BAT", "#!/bin/sh\necho \"$TZ\" > ZONE\n");
   ProcessOptions options;
   options.directory = station.path();
   options.environment = kit.environment("/dev/null", 1);
   options.fakeStart = fakeStart;
-  options.deadline = 30s;
+  options.deadline = 90s;
   const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
   ASSERT_FALSE(run.timedOut) << run.errorOutput;
   EXPECT_EQ(station.read("ZONE"), "America/Denver\n");

@@ -61,14 +61,16 @@ public:
       return "cannot open 127.0.0.1:4533: Connection refused";
     return std::nullopt;
   }
-  tracker::RotatorLimits limits() const override { return tracker::RotatorLimits{-180, 450, 0, 90}; }
+  tracker::RotatorLimits limits() const override { return limits_; }
   tracker::DeviceError position(tracker::Pointing& current) override {
     current = tracker::Pointing{0, 0};
     return std::nullopt;
   }
   tracker::DeviceError setPosition(tracker::Pointing target) override {
-    if (fault_ == RotatorFault::errorReply)
+    if (fault_ == RotatorFault::errorReply || (failOnceAt && clock_.now() >= *failOnceAt)) {
+      failOnceAt.reset();
       return "cannot set the position: Communication timed out";
+    }
     sent.push_back(Sent{clock_.now(), target});
     return std::nullopt;
   }
@@ -77,6 +79,8 @@ public:
 
   std::vector<double> opens;
   std::vector<Sent> sent;
+  tracker::RotatorLimits limits_{-180, 450, 0, 90};
+  std::optional<double> failOnceAt; // one command from then on fails
 
 private:
   FakeClock& clock_;
@@ -110,6 +114,8 @@ public:
   FakeDevices(FakeClock& clock, RotatorFault rotatorFault) : rotatorFault_(rotatorFault), clock_(clock) {}
   std::unique_ptr<tracker::Rotator> rotator(const tracker::DeviceSetting&) override {
     auto r = std::make_unique<FakeRotator>(clock_, rotatorFault_);
+    r->limits_ = rotatorLimits;
+    r->failOnceAt = rotatorFailsOnceAt;
     rotator_ = r.get();
     return r;
   }
@@ -122,6 +128,8 @@ public:
   std::string modelName(tracker::DeviceKind, int) override { return "fake"; }
   FakeRotator* rotator_ = nullptr;
   FakeRadio* radio_ = nullptr;
+  tracker::RotatorLimits rotatorLimits{-180, 450, 0, 90};
+  std::optional<double> rotatorFailsOnceAt;
 
 private:
   RotatorFault rotatorFault_;
@@ -198,6 +206,32 @@ TEST(TrackerFaults, RotatorThatNeverAnswersIsRetriedWithAGrowingPauseTheRadioGoe
     else
       EXPECT_EQ(errors.str().find("track: rotator: " + c.message + "; trying again in 1 s\n"), 0u) << errors.str();
     EXPECT_EQ(out.str(), "");
+  }
+}
+
+// A rotator of -180..180 that fails once while it waits at its end stop for the part of the pass beyond it: when
+// it answers again, the path chosen before AOS is kept and the antenna never swings round.
+TEST(TrackerFaults, ARotatorBackMidPassKeepsThePathChosenBeforeAos) {
+  for (const double failAfterAos : {150.0, 300.0, 450.0, 600.0}) {
+    SCOPED_TRACE(failAfterAos);
+    StationDirectory station;
+    writeStation(station);
+    FakeClock clock(start);
+    FakeDevices devices(clock, RotatorFault::none);
+    devices.rotatorLimits = tracker::RotatorLimits{-180, 180, 0, 90};
+    devices.rotatorFailsOnceAt = (orbit::instantFromCalendar(2026, 12, 21, 4, 54, 30) + failAfterAos).unixSeconds;
+    std::ostringstream out, errors;
+    tracker::Tracker tracker(tracker::TrackerOptions{"ISS", std::nullopt, false, station.path(), false, std::nullopt},
+                             clock, clock, devices, tracker::TrackerOutput{out, errors, false, nullptr});
+    EXPECT_EQ(tracker.run(), 0);
+    const std::vector<Sent>& sent = devices.rotator_->sent;
+    ASSERT_GT(sent.size(), 10u);
+    EXPECT_EQ(devices.rotator_->opens.size(), 2u);
+    // From the first command of the pass to the last before the park, no turn longer than a few cycles' travel.
+    for (std::size_t i = 2; i + 1 < sent.size(); ++i)
+      EXPECT_LT(std::abs(sent[i].position.azimuth - sent[i - 1].position.azimuth), 30.0)
+          << "at " << sent[i].t - sent[i - 1].t << " s: " << sent[i - 1].position.azimuth << " to "
+          << sent[i].position.azimuth;
   }
 }
 

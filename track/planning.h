@@ -18,6 +18,7 @@ struct RotatorLimits {
   double maxAzimuth = 360.0;
   double minElevation = 0.0;
   double maxElevation = 90.0;
+  friend bool operator==(const RotatorLimits&, const RotatorLimits&) = default;
 };
 
 // A rotator position, degrees, in the rotator's own azimuth (-180..450 style) and elevation.

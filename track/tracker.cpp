@@ -546,13 +546,15 @@ void Tracker::reconnect(orbit::Instant now) {
       // Only a command that succeeds shows the rotator works: over the network model the daemon accepts the
       // connection even when the rotator behind it is dead.
       rotatorState_.up = true;
+      const RotatorLimits assumed = limits_;
       limits_ = rotator_->limits();
       Pointing current;
       if (!rotator_->position(current))
         rotatorPosition_ = current;
       lastPosition_.reset(); // where it stands now is not known to be where it was sent
-      // The path follows the rotator's own limits, learnt now.
-      if (pathPlanned_)
+      // The path follows the rotator's own limits, learnt now. A rotator back with the limits the path was
+      // chosen for keeps that path: chosen again mid-pass, from the rest of the pass, it could swing round.
+      if (pathPlanned_ && assumed != limits_)
         planPass();
     }
   }
