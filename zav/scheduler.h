@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "devices/files.h"
 #include "runtime/command_processor.h"
+#include "station/next_pass.h"
 #include "station/pass_file.h"
 
 namespace station {
@@ -120,14 +121,6 @@ private:
   Channels& channels_;
   CommandProcessor& commandProcessor_;
 };
-
-// One step of the walk through the pass table at `now`, from the entry after `previous`: the entry the walk
-// stands on after the step, and whether it takes that pass (false: a past or Delete pass, and the walk goes on).
-struct PassStep {
-  int32_t index = 0;
-  bool taken = false;
-};
-PassStep nextPassStep(const PassTable& table, int32_t previous, int32_t now);
 
 // The ten settings of ZAV.CFG, read from the current directory on channel 1 (left open: the caller closes).
 SchedulerConfig readSchedulerConfig(Channels& channels);

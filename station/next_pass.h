@@ -1,0 +1,19 @@
+#pragma once
+// The pass zav counts down to: its walk through the pass table by the four pass statuses, without devices, so
+// that the station's pages follow the same rule.
+
+#include <cstdint>
+
+#include "station/pass_file.h"
+
+namespace station {
+
+// One step of the walk through the pass table at `now`, from the entry after `previous`: the entry the walk
+// stands on after the step, and whether it takes that pass (false: a past or Delete pass, and the walk goes on).
+struct PassStep {
+  int32_t index = 0;
+  bool taken = false;
+};
+PassStep nextPassStep(const PassTable& table, int32_t previous, int32_t now);
+
+} // namespace station
