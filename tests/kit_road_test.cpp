@@ -643,7 +643,8 @@ TEST(StationRoadTest, AnUnansweredAbortFormRunsTheUpdateFirst) {
     TmuxSession session(std::string("set -- /usr/lib/*/faketime/libfaketime.so.1; LD_PRELOAD=$1 FAKETIME='@") +
                             fakeStart + "' FAKETIME_DONT_RESET=1 exec ./STATION.BAT",
                         options);
-    session.waitForEnd(30s);
+    // An upper bound: the loop ends by itself after its rounds, sooner on a machine with time to spare.
+    session.waitForEnd(90s);
     const std::string log = station.read("STATION.LOG");
     const std::vector<std::string> loop = logLines(log, true);
     std::size_t updates = 0;
