@@ -391,18 +391,24 @@ TEST(StationRoadTest, PassFaultsAreLoggedAndTheNextPassTaken) {
 TEST(StationRoadTest, AMissingTncDeviceIsLoggedForEveryPass) {
   KitStation kit;
   const StationDirectory& station = kit.directory();
-  station.write("SCHEDULE.DMP", passesFrom("10:00:16"));
+  // Passes of both satellites one after the other, so that any two following passes are one of each, also
+  // when a slow start lets the first AOS go by.
+  station.write("SCHEDULE.DMP",
+                listing({passLine("SAT1", "10:00:03", "10:00:13"), passLine("SAT2", "10:00:16", "10:00:26"),
+                         passLine("SAT1", "10:00:29", "10:00:39"), passLine("SAT2", "11:10:00", "11:20:00")}));
   ProcessOptions options;
   options.directory = station.path();
   options.environment = kit.environment("/dev/no-such-tnc", 2);
   options.fakeStart = fakeStart;
-  options.deadline = 40s;
+  options.deadline = 90s;
   const ProcessResult run = runProcess(station.file("STATION.BAT"), options);
   ASSERT_FALSE(run.timedOut) << run.output << run.errorOutput;
   EXPECT_EQ(run.exitStatus, 0) << run.errorOutput;
   const std::vector<std::string> faults = logLines(station.read("STATION.LOG"), false);
   ASSERT_EQ(faults.size(), 2U) << station.read("STATION.LOG");
-  for (const auto& [line, satellite] : {std::pair{faults[0], "SAT1"}, std::pair{faults[1], "SAT2"}}) {
+  const bool firstTaken = faults[0].find("  SAT1  ") != std::string::npos;
+  for (const auto& [line, satellite] :
+       {std::pair{faults[0], firstTaken ? "SAT1" : "SAT2"}, std::pair{faults[1], firstTaken ? "SAT2" : "SAT1"}}) {
     EXPECT_NE(line.find(std::string("  ") + satellite + "  " + satellite +
                         ".BAT failed (exit status 1): the TNC's serial device /dev/no-such-tnc (COM1) is missing"),
               std::string::npos)
