@@ -32,4 +32,14 @@ PassStep nextPassStep(const PassTable& table, int32_t previous, int32_t now) {
   return {index, entry(index).status != deleteStatus};
 }
 
+std::string batchFileName(std::string_view satellite) {
+  std::string name;
+  for (const char c : satellite) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    const bool digit = c >= '0' && c <= '9';
+    name += letter || digit || c == '-' || c == '_' ? c : '_';
+  }
+  return name.empty() ? "_" : name;
+}
+
 } // namespace station

@@ -3,6 +3,8 @@
 // that the station's pages follow the same rule.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "station/pass_file.h"
 
@@ -15,5 +17,10 @@ struct PassStep {
   bool taken = false;
 };
 PassStep nextPassStep(const PassTable& table, int32_t previous, int32_t now);
+
+// The name of a satellite's batch file as TRACK.BAT's "CALL <name>.BAT" holds it: the satellite's name with every
+// byte other than a letter, digit, "-" or "_" as "_" ("AO 27" gives AO_27, an empty name "_"), so no command
+// processor reads anything else into the line the outer loop runs.
+std::string batchFileName(std::string_view satellite);
 
 } // namespace station

@@ -5,7 +5,7 @@
 #include <map>
 #include <optional>
 
-#include "zav/scheduler.h"
+#include "station/next_pass.h"
 
 namespace status {
 

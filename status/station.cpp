@@ -16,7 +16,8 @@
 #include "station/satellites.h"
 #include "station/settings.h"
 #include "status/history.h"
-#include "zav/scheduler.h"
+#include "station/next_pass.h"
+#include "station/zav_settings.h"
 
 namespace status {
 

@@ -2,15 +2,9 @@
 // one flow to the next.
 
 #include "runtime/failure.h"
-#include "runtime/number_text.h"
-#include "runtime/text.h"
 #include "zav/scheduler.h"
 
 namespace station {
-
-namespace {
-constexpr int configChannel = 1;
-} // namespace
 
 Scheduler::Scheduler(Clock& clock, Console& console, Channels& channels, CommandProcessor& commandProcessor)
     : clock_(clock), console_(console), screen_(console.screen()), channels_(channels),
@@ -39,23 +33,6 @@ void Scheduler::run() {
 void Scheduler::leaveScreen() {
   screen_.moveCursor(screenRows, 1);
   screen_.printText("", true);
-}
-
-SchedulerConfig readSchedulerConfig(Channels& channels) {
-  SchedulerConfig config;
-  channels.openTextFile("ZAV.CFG", configChannel, FileMode::Input);
-  config.trackDirectory = settingText(channels.readItem(configChannel));
-  const auto number = [&] { return numberValue(channels.readItem(configChannel)); };
-  config.launchLead = toInt32(number());
-  config.alertLead = static_cast<float>(number());
-  config.hourOffset = static_cast<float>(number());
-  config.minimumPasses = static_cast<float>(number());
-  config.frameColour = toInt32(number());
-  config.backgroundColour = toInt32(number());
-  config.highlightColour = static_cast<float>(number());
-  config.textColour = static_cast<float>(number());
-  config.overlapColour = static_cast<float>(number());
-  return config;
 }
 
 void Scheduler::readSchedulerConfig() {

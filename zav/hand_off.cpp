@@ -28,16 +28,6 @@ constexpr std::array<ScreenLine, 4> outOfPassesLines = {{
 }};
 } // namespace
 
-std::string batchFileName(std::string_view satellite) {
-  std::string name;
-  for (const char c : satellite) {
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    const bool digit = c >= '0' && c <= '9';
-    name += letter || digit || c == '-' || c == '_' ? c : '_';
-  }
-  return name.empty() ? "_" : name;
-}
-
 std::string Scheduler::trackBatchPath() const {
   return config.trackDirectory + "\\TRACK.BAT";
 }

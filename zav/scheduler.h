@@ -15,23 +15,9 @@
 #include "runtime/command_processor.h"
 #include "station/next_pass.h"
 #include "station/pass_file.h"
+#include "station/zav_settings.h"
 
 namespace station {
-
-// The ten settings of ZAV.CFG, in file order.
-struct SchedulerConfig {
-  std::string trackDirectory; // TRACK.BAT goes to trackDirectory + "\TRACK.BAT"
-  int32_t launchLead = 0;     // seconds before AOS at which the pass is launched
-  float alertLead = 0;        // seconds before AOS at which the alert sounds
-  float hourOffset = 0;       // hours taken from the hour of the system time
-  float minimumPasses = 0;    // fewer passes than this after the next one runs UPDATE.BAT
-  int32_t frameColour = 0;
-  int32_t backgroundColour = 0;
-  float highlightColour = 0; // the next pass and the frame's "Next" label
-  float textColour = 0;      // ordinary text; + 16 blinks
-  float overlapColour = 0;   // first-page rows that begin before the next pass ends
-  bool operator==(const SchedulerConfig&) const = default;
-};
 
 // What the scheduler does after one of its flows has ended. The flows that never return to their caller
 // (a restart from nothing, a new choice of the next pass, the end of the program) say so by returning this.
@@ -121,14 +107,6 @@ private:
   Channels& channels_;
   CommandProcessor& commandProcessor_;
 };
-
-// The ten settings of ZAV.CFG, read from the current directory on channel 1 (left open: the caller closes).
-SchedulerConfig readSchedulerConfig(Channels& channels);
-
-// The name of a satellite's batch file as TRACK.BAT's "CALL <name>.BAT" holds it: the satellite's name with every
-// byte other than a letter, digit, "-" or "_" as "_" ("AO 27" gives AO_27, an empty name "_"), so no command
-// processor reads anything else into the line the outer loop runs.
-std::string batchFileName(std::string_view satellite);
 
 // One row of the countdown frame (rows 10 to 22: the labels of page A-M), 80 code page 437 characters.
 std::string frameRowText(int row);
