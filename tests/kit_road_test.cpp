@@ -754,6 +754,28 @@ TEST(StationRoadTest, TheServiceNoticesItsSessionKilled) {
   tmux({"kill-server"});
 }
 
+// A station that stops ends the service with status 1, and the reason the session took with it reaches the
+// service's own output (the journal) from STATION.LOG.
+TEST(StationRoadTest, TheServiceTellsWhyTheStationStopped) {
+  KitStation kit;
+  const StationDirectory& station = kit.directory();
+  fs::remove(station.file("NUX.CFG"));
+  ProcessOptions options;
+  options.arguments = {station.path().string()};
+  options.environment = kit.environment("/dev/null");
+  options.environment.push_back({"STATION_TMUX_SOCKET", "station-service-stop-" + std::to_string(::getpid())});
+  options.environment.push_back({"TMUX", std::nullopt});
+  options.fakeStart = fakeStart;
+  options.deadline = 60s;
+  const ProcessResult ended = runProcess(sourceDirectory / "service" / "station-service", options);
+  ASSERT_FALSE(ended.timedOut);
+  EXPECT_EQ(ended.exitStatus, 1) << ended.output;
+  EXPECT_NE(ended.output.find("STATION.LOG: "), std::string::npos) << ended.output;
+  EXPECT_NE(ended.output.find("  loop  the station stops: NUX.CFG is missing from the station directory"),
+            std::string::npos)
+      << ended.output;
+}
+
 // The station's time zone from STATION.CFG is every program's TZ, whatever the loop was started with.
 TEST(StationRoadTest, TheLoopGivesEveryProgramTheStationsTimeZone) {
   KitStation kit;
