@@ -11,20 +11,9 @@
 #include "console/console.h"
 #include "devices/files.h"
 #include "devices/serial_port.h"
+#include "station/nux_settings.h"
 
 namespace station {
-
-// NUX.CFG.
-struct GuardConfig {
-  std::string portSpec;
-  std::string initCommand;
-  std::string heardCommand;
-  float retryCount = 0;
-  float waitSeconds = 0;
-  // Every call-sign line of the file, in file order: the table grows with the file.
-  std::vector<std::string> expectedCalls;
-  bool operator==(const GuardConfig&) const = default;
-};
 
 struct GuardState {
   std::string logLabel;
@@ -50,7 +39,7 @@ public:
   Guard(Clock& clock, Console& console, Channels& channels, SerialDevices& devices);
 
   // Configuration and polling cycle.
-  void readGuardConfig();
+  void readGuardConfig(); // NUX.CFG into config()
   // The text before the first ";", trailing blanks removed; a line without ";" is "Illegal function call".
   static std::string cutAtSemicolon(std::string_view line);
   // The whole run, from NUX.CFG to the log line and the cleared screen.
@@ -76,7 +65,6 @@ public:
   GuardState& state() { return state_; }
 
 private:
-  static constexpr int configChannel = 1;
   static constexpr int tncChannel = 1;
   static constexpr int abortChannel = 1;
   static constexpr int logChannel = 2;

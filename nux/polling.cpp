@@ -15,18 +15,7 @@ Guard::Guard(Clock& clock, Console& console, Channels& channels, SerialDevices& 
     : clock_(clock), console_(console), channels_(channels), devices_(devices) {}
 
 void Guard::readGuardConfig() {
-  channels_.openTextFile("NUX.CFG", configChannel, FileMode::Input);
-  config_.portSpec = cutAtSemicolon(channels_.readWholeLine(configChannel));
-  config_.initCommand = cutAtSemicolon(channels_.readWholeLine(configChannel));
-  config_.heardCommand = cutAtSemicolon(channels_.readWholeLine(configChannel));
-  // Each number is a text item read by the leading-number rule, so a comment after it on its line is ignored.
-  config_.retryCount = static_cast<float>(numberValue(channels_.readItem(configChannel)));
-  config_.waitSeconds = static_cast<float>(numberValue(channels_.readItem(configChannel)));
-  config_.expectedCalls.clear();
-  while (!channels_.atEndOfFile(configChannel)) {
-    config_.expectedCalls.push_back(cutAtSemicolon(channels_.readWholeLine(configChannel)));
-  }
-  channels_.closeAllFiles();
+  config_ = station::readGuardConfig(channels_);
 }
 
 std::string Guard::cutAtSemicolon(std::string_view line) {

@@ -114,10 +114,40 @@ private:
 std::string pollText(int retries) {
   return "poll " + std::to_string(retries + 1);
 }
+
+// The calls of NUX.CFG a pass can have been heard by: the guard matches each line's text, and an empty line
+// matches nothing. Blanks around a call are dropped for reading, and a call listed twice is named once.
+std::vector<std::string> callsToName(const std::vector<std::string>& expectedCalls) {
+  std::vector<std::string> calls;
+  for (const std::string& line : expectedCalls) {
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+      continue;
+    }
+    std::string call = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+    if (std::find(calls.begin(), calls.end(), call) == calls.end()) {
+      calls.push_back(std::move(call));
+    }
+  }
+  return calls;
+}
+
+// " (W1AW)", " (one of W1AW, AO16)", or "" when NUX.CFG is not known.
+std::string callsText(const std::vector<std::string>& calls) {
+  if (calls.empty()) {
+    return "";
+  }
+  std::string text = calls.size() == 1 ? " (" : " (one of ";
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    text += (i ? ", " : "") + calls[i];
+  }
+  return text + ")";
+}
 } // namespace
 
 std::vector<HistoryEntry> joinHistory(const std::vector<Pass>& passes, const Logs& logs, Seconds now,
-                                      Seconds launchLead) {
+                                      Seconds launchLead, const std::vector<std::string>& expectedCalls) {
+  const std::vector<std::string> calls = callsToName(expectedCalls);
   std::vector<Joined> joined;
   joined.reserve(passes.size() + logs.guard.size());
   for (const Pass& p : passes) {
@@ -194,7 +224,8 @@ std::vector<HistoryEntry> joinHistory(const std::vector<Pass>& passes, const Log
       const GuardRecord& g = *j.guard;
       if (g.outcome == "Pass OK") {
         e.outcome = Outcome::heard;
-        e.detail = "heard at " + pollText(g.retries);
+        e.detail = "heard at " + pollText(g.retries) + callsText(calls);
+        e.calls = calls;
       } else if (g.outcome == "Zapped") {
         e.outcome = Outcome::zapped;
         e.detail = "zapped by the operator at " + pollText(g.retries);

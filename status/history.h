@@ -21,8 +21,10 @@ bool guardLabelMatches(std::string_view label, std::string_view satellite);
 
 // The history of every pass whose AOS has gone by `now`, newest first: the passes known (in any order), and
 // passes the logs alone tell of (the listing that held them is gone). A pass still up at `now` with no record
-// yet is left out (it is in progress). `launchLead` is how long before AOS zav hands over.
+// yet is left out (it is in progress). `launchLead` is how long before AOS zav hands over. `expectedCalls` are
+// NUX.CFG's call lines (none when it is not known): the guard hears a pass when one of them is in the TNC's
+// answer, so a heard pass names that call, or the calls one of which it was.
 std::vector<HistoryEntry> joinHistory(const std::vector<Pass>& passes, const Logs& logs, Seconds now,
-                                      Seconds launchLead);
+                                      Seconds launchLead, const std::vector<std::string>& expectedCalls);
 
 } // namespace status

@@ -49,7 +49,8 @@ inline constexpr Seconds trackStep = 10;
 struct HistoryEntry {
   Pass pass;
   Outcome outcome = Outcome::missed;
-  std::string detail; // one readable line
+  std::string detail;             // one readable line
+  std::vector<std::string> calls; // heard: NUX.CFG's calls, one of which was heard (none when not known)
 };
 
 // The words of a pass status code.

@@ -633,7 +633,11 @@ std::string renderJson(const Overview& o) {
     }
     json += std::string(i ? ",\n " : "\n ") + "{\"satellite\": " + str(e.pass.satellite) +
             ", \"aos\": " + str(isoUtc(e.pass.aos)) + ", \"los\": " + str(isoUtc(e.pass.los)) +
-            ", \"outcome\": " + str(outcomeName(e.outcome)) + ", \"detail\": " + str(e.detail) + "}";
+            ", \"outcome\": " + str(outcomeName(e.outcome)) + ", \"detail\": " + str(e.detail) + ", \"calls\": [";
+    for (std::size_t c = 0; c < e.calls.size(); ++c) {
+      json += (c ? ", " : "") + str(e.calls[c]);
+    }
+    json += "]}";
   }
   json += "],\n\"satellites\": [";
   for (std::size_t i = 0; i < o.satellites.size(); ++i) {

@@ -192,7 +192,7 @@ Overview StatusProgram::overview(Seconds now) {
 
   Overview o;
   o.now = now;
-  o.history = joinHistory(known, view.logs, now, view.launchLead);
+  o.history = joinHistory(known, view.logs, now, view.launchLead, view.expectedCalls);
   for (const HistoryEntry& e : o.history) {
     const auto at = byKey.find(passKey(e.pass));
     if (at != byKey.end()) {

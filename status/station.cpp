@@ -11,13 +11,14 @@
 #include "devices/files.h"
 #include "orbit/sgp4.h"
 #include "runtime/failure.h"
+#include "station/next_pass.h"
+#include "station/nux_settings.h"
 #include "station/pass_clock.h"
 #include "station/pass_file.h"
 #include "station/satellites.h"
 #include "station/settings.h"
-#include "status/history.h"
-#include "station/next_pass.h"
 #include "station/zav_settings.h"
+#include "status/history.h"
 
 namespace status {
 
@@ -132,7 +133,8 @@ void computeTrack(Pass& pass, const orbit::ElementSet& elements, const orbit::Si
 }
 
 std::vector<std::filesystem::path> watchedFiles() {
-  return {"AOS.DMP", "ZAV.CFG", "STATION.CFG", "LOG.NUX", "STATION.LOG", "TRACK.LOG", "ABORT.OLD", "SCHEDULE.DMP"};
+  return {"AOS.DMP",     "ZAV.CFG",   "NUX.CFG",   "STATION.CFG", "LOG.NUX",
+          "STATION.LOG", "TRACK.LOG", "ABORT.OLD", "SCHEDULE.DMP"};
 }
 
 StationView readStation(Seconds now) {
@@ -152,6 +154,17 @@ StationView readStation(Seconds now) {
       } else {
         view.warnings.push_back("ZAV.CFG: " + std::string(failure.message()));
       }
+    }
+  }
+
+  // NUX.CFG: the calls the guard listens for, to say which call a heard pass was heard by. Without it the pages
+  // say only at which poll, as LOG.NUX does: no warning, since the pass's record is whole without it.
+  {
+    station::Channels channels;
+    try {
+      view.expectedCalls = station::readGuardConfig(channels).expectedCalls;
+    } catch (const station::Failure&) {
+      view.expectedCalls.clear(); // missing or unreadable: the heard passes keep the poll alone
     }
   }
 

@@ -33,6 +33,7 @@ struct StationView {
   std::vector<SkyPoint> horizon{{0, 0}}; // as the pages draw it (Overview::horizon)
   double ageLimitDays = 7;
   Seconds launchLead = 0;
+  std::vector<std::string> expectedCalls; // NUX.CFG's call lines; none when it is missing or unreadable
   double hourOffset = 0;
   std::optional<Seconds> listingTime;  // when AOS.DMP was written
   std::optional<Seconds> settingsTime; // the newest of the element files (the last update)

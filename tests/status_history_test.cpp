@@ -85,7 +85,7 @@ TEST_F(StatusHistoryTest, EveryOutcomeFromTheLogs) {
   status::readAbortText("12-21-2026 - 03:09:00\r\ncmd:MH\rSAT9 heard\r\n", logs);
   ASSERT_TRUE(logs.unreadable.empty());
 
-  const std::vector<HistoryEntry> history = status::joinHistory(passes, logs, at(12, 0), 60);
+  const std::vector<HistoryEntry> history = status::joinHistory(passes, logs, at(12, 0), 60, {});
   std::vector<std::tuple<std::string, status::Seconds, Outcome>> got;
   for (const HistoryEntry& e : history) {
     got.emplace_back(e.pass.satellite, e.pass.aos, e.outcome);
@@ -103,6 +103,29 @@ TEST_F(StatusHistoryTest, EveryOutcomeFromTheLogs) {
   EXPECT_EQ(history.back().detail, "heard at poll 3");
   EXPECT_EQ(history[7].detail, "not heard in 40 polls; the TNC sent: cmd:MH SAT9 heard");
   EXPECT_EQ(history[4].detail, "SAT1.BAT failed (exit status 1): no TNC");
+  EXPECT_TRUE(history.back().calls.empty());
+
+  // NUX.CFG's call lines name the call a heard pass was heard by; a pass not heard names none.
+  struct Case {
+    std::vector<std::string> expectedCalls;
+    std::string detail;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {{"W1AW"}, "heard at poll 3 (W1AW)", {"W1AW"}},
+      // An empty line matches nothing, blanks around a call are not part of its name, a call listed twice is one.
+      {{"", "  W1AW", "W1AW"}, "heard at poll 3 (W1AW)", {"W1AW"}},
+      {{"W1AW", "", "AO16"}, "heard at poll 3 (one of W1AW, AO16)", {"W1AW", "AO16"}},
+      {{"", ""}, "heard at poll 3", {}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<HistoryEntry> named = status::joinHistory(passes, logs, at(12, 0), 60, c.expectedCalls);
+    ASSERT_EQ(named.size(), history.size());
+    EXPECT_EQ(named.back().detail, c.detail);
+    EXPECT_EQ(named.back().calls, c.calls);
+    EXPECT_EQ(named[7].detail, history[7].detail); // not heard
+    EXPECT_TRUE(named[7].calls.empty());
+  }
 }
 
 TEST_F(StatusHistoryTest, UnreadableLinesAreNamedAndTheOthersKept) {
