@@ -1,7 +1,7 @@
 #pragma once
-// The exit status of sked and track, one rule for both: 0 the job was done (warnings do not change it), 1 it
-// could not be done (element files without the satellite, no pass, a file it cannot write), 2 the command line
-// or the settings are wrong.
+// The exit status of sked, track and status, one rule for them all: 0 the job was done (warnings do not change it), 1
+// it could not be done (element files without the satellite, no pass, a file it cannot write), 2 the command line or
+// the settings are wrong.
 
 #include "runtime/failure.h"
 

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "runtime/failure.h"
+#include "station/exit_status.h"
 #include "status/program.h"
 
 int main(int argc, char** argv) {
@@ -15,9 +16,9 @@ int main(int argc, char** argv) {
     status::StatusProgram program(std::move(options), std::cerr);
     program.run(status::systemNow());
     program.serve();
-    return 0;
+    return station::exitDone;
   } catch (const station::Failure& failure) {
     std::cerr << "status: " << failure.message() << "\n";
-    return 1;
+    return station::exitStatusOf(failure);
   }
 }

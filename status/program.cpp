@@ -99,7 +99,7 @@ StatusOptions parseStatusOptions(const std::vector<std::string>& arguments) {
     const std::string& a = arguments[i];
     const auto value = [&]() -> const std::string& {
       if (i + 1 >= arguments.size()) {
-        station::fail(a + " needs a value (status --help)");
+        station::failWrongInput(a + " needs a value (status --help)");
       }
       return arguments[++i];
     };
@@ -114,17 +114,17 @@ StatusOptions parseStatusOptions(const std::vector<std::string>& arguments) {
     } else if (a == "--loop") {
       options.loop = value();
       if (options.loop != "started" && options.loop != "stopped") {
-        station::fail("--loop takes started or stopped");
+        station::failWrongInput("--loop takes started or stopped");
       }
     } else if (a == "--update") {
       options.update = value();
       if (options.update != "done" && options.update != "failed") {
-        station::fail("--update takes done or failed");
+        station::failWrongInput("--update takes done or failed");
       }
     } else if (a == "--reason") {
       options.reason = value();
     } else {
-      station::fail("unknown argument \"" + a + "\" (status --help)");
+      station::failWrongInput("unknown argument \"" + a + "\" (status --help)");
     }
   }
   return options;

@@ -121,7 +121,7 @@ void StatusProgram::serve() {
     port = -1;
   }
   if (port < 0 || port > 65535 || portText.find_first_not_of("0123456789") != std::string::npos) {
-    station::fail("--serve takes [ADDRESS:]PORT, not \"" + *options_.serve + "\"");
+    station::failWrongInput("--serve takes [ADDRESS:]PORT, not \"" + *options_.serve + "\"");
   }
 
   httplib::Server server;

@@ -121,6 +121,18 @@ TEST(StatusEndToEndTest, StatusJsonHoldsTheStationAndOutlivesTheListing) {
   EXPECT_EQ(station.read("AOS.DMP"), listing);
 }
 
+// A wrong command line ends with 2, as sked's and track's do, and says why.
+TEST(StatusEndToEndTest, AWrongCommandLineEndsWithTwo) {
+  StationDirectory station;
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"}, {"--output"}, {"--loop", "paused"}, {"--update", "maybe"}, {"--serve", "port80"}};
+  for (const auto& arguments : cases) {
+    const ProcessResult run = runStatus(station, arguments);
+    EXPECT_EQ(run.exitStatus, 2) << arguments.front() << ": " << run.errorOutput;
+    EXPECT_EQ(run.errorOutput.rfind("status: ", 0), 0u) << arguments.front() << ": " << run.errorOutput;
+  }
+}
+
 TEST(StatusEndToEndTest, RunsAtOnceShareTheStore) {
   StationDirectory station;
   writeFixtureStation(station);
