@@ -58,40 +58,28 @@ Seconds localSeconds(int year, int month, int day, int hour, int minute, int sec
   return static_cast<Seconds>(t);
 }
 
-std::string isoUtc(Seconds t) {
+std::string timeText(Seconds t, const char* format, bool utc) {
   const std::time_t time = static_cast<std::time_t>(t);
   std::tm tm{};
-  gmtime_r(&time, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return text;
+  utc ? gmtime_r(&time, &tm) : localtime_r(&time, &tm);
+  char text[64];
+  return std::string(text, std::strftime(text, sizeof text, format, &tm));
+}
+
+std::string isoUtc(Seconds t) {
+  return timeText(t, "%Y-%m-%dT%H:%M:%SZ", true);
 }
 
 std::string localText(Seconds t) {
-  const std::time_t time = static_cast<std::time_t>(t);
-  std::tm tm{};
-  localtime_r(&time, &tm);
-  char text[48];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &tm);
-  return text;
+  return timeText(t, "%Y-%m-%d %H:%M:%S %Z", false);
 }
 
 std::string localClock(Seconds t) {
-  const std::time_t time = static_cast<std::time_t>(t);
-  std::tm tm{};
-  localtime_r(&time, &tm);
-  char text[16];
-  std::strftime(text, sizeof text, "%a %H:%M", &tm);
-  return text;
+  return timeText(t, "%a %H:%M", false);
 }
 
 std::string zoneText(Seconds t) {
-  const std::time_t time = static_cast<std::time_t>(t);
-  std::tm tm{};
-  localtime_r(&time, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Z, UTC%z", &tm);
-  return text;
+  return timeText(t, "%Z, UTC%z", false);
 }
 
 } // namespace status

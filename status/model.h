@@ -60,6 +60,8 @@ std::string statusWord(float status);
 // midnight). Unlike mktime it looks the zone up once, not at every call: a year of logs is many thousand times.
 Seconds localSeconds(int year, int month, int day, int hour, int minute, int second);
 
+// An instant laid out by strftime's `format`, in UTC or in local time.
+std::string timeText(Seconds t, const char* format, bool utc);
 // "2026-12-21T04:54:33Z".
 std::string isoUtc(Seconds t);
 // "2026-12-21 05:54:33 CET" in the local time zone (TZ applies).

@@ -490,12 +490,7 @@ std::string renderIndex(const Overview& o) {
 }
 
 std::string historyMonth(Seconds t) {
-  const std::time_t time = static_cast<std::time_t>(t);
-  std::tm tm{};
-  localtime_r(&time, &tm);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y-%m", &tm);
-  return text;
+  return timeText(t, "%Y-%m", false);
 }
 
 std::string renderHistoryIndex(const Overview& o) {
