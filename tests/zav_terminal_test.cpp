@@ -225,15 +225,16 @@ TEST(SchedulerTerminalTest, TheShellGetsTheTerminalWhenTheOutputGoesToAFile) {
     std::erase_if(options.environment, [](const auto& variable) { return variable.first == "COMSPEC"; });
     options.environment.emplace_back("COMSPEC", std::nullopt);
     std::string asUser;
+    std::filesystem::path zav = programPath("zav");
     if (!user.empty()) {
+      zav = programPathForAnyUser("zav"); // the build tree may lie where only its owner may enter
       std::filesystem::permissions(station.path(), std::filesystem::perms::all);
       for (const auto& file : std::filesystem::directory_iterator(station.path())) {
         std::filesystem::permissions(file.path(), std::filesystem::perms::all);
       }
       asUser = "runuser -u " + user + " -- ";
     }
-    TmuxSession session(asUser + "faketime '2030-01-05 10:00:00' " + programPath("zav").string() + " > zav.log",
-                        options);
+    TmuxSession session(asUser + "faketime '2030-01-05 10:00:00' " + zav.string() + " > zav.log", options);
     const auto log = [&] { return station.exists("zav.log") ? station.read("zav.log") : std::string(); };
     const auto logged = [&](std::string_view line, int times = 1) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
